@@ -1,0 +1,132 @@
+#pragma once
+// The input of one frame: touches, named pad axes, keys and mouse buttons.
+//
+// A source (the window's live devices, or a script) reports once per frame what is held
+// right now; InputState turns that into phases, position changes and pressed/released
+// edges by comparing with the previous frame. Screen positions are pixels with the
+// origin at the bottom-left corner and y up, the same space the UI lays out in.
+
+#include <bitset>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/input/keys.h"
+
+namespace engine {
+
+// Pad axes the game reads by name.
+namespace axes {
+inline constexpr std::string_view kMoveX = "Joystick Move X";
+inline constexpr std::string_view kMoveY = "Joystick Move Y";
+inline constexpr std::string_view kLookX = "Joystick Look X";
+inline constexpr std::string_view kLookY = "Joystick Look Y";
+}  // namespace axes
+
+enum class TouchPhase : std::uint8_t { Began, Moved, Stationary, Ended, Cancelled };
+std::string_view touchPhaseName(TouchPhase phase);
+
+struct Touch {
+  int fingerId = 0;
+  TouchPhase phase = TouchPhase::Began;
+  Vector2 position;       // pixels
+  Vector2 deltaPosition;  // pixels moved since the previous report; zero when it began
+  float deltaTime = 0;    // seconds since the previous report; 0 when it began
+};
+
+// One finger as a source reports it for one frame.
+struct TouchReport {
+  enum class Kind : std::uint8_t { Down, Up, Cancel };
+  int fingerId = 0;
+  Kind kind = Kind::Down;
+  Vector2 position;  // pixels
+  // Seconds since this finger's previous report when the device says so; negative means
+  // "one frame", the frame's own time.
+  float deltaTime = -1;
+};
+
+struct AxisValue {
+  std::string name;
+  float value = 0;  // -1..1
+};
+
+// Everything a source reports for one frame. Every finger that is down is reported every
+// frame; a finger that lifted is reported once as Up (or Cancel). A finger that was down
+// and is simply missing counts as cancelled.
+struct InputFrame {
+  std::vector<TouchReport> touches;
+  std::vector<AxisValue> axes;
+  std::bitset<kKeyCount> keys;
+  std::bitset<kMouseButtonCount> mouseButtons;
+  Vector2 mousePosition;  // pixels
+
+  void clear();
+};
+
+// Frame number (0 for the first frame), seconds of unscaled time since the first frame,
+// and this frame's unscaled time step.
+struct InputClock {
+  std::int64_t frame = 0;
+  double time = 0;
+  float deltaTime = 0;
+};
+
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // Fills `out` (already cleared) with the state of this frame.
+  virtual void poll(const InputClock& clock, InputFrame& out) = 0;
+};
+
+class InputState {
+ public:
+  // Starts a new frame from what the source reported. `deltaTime` (seconds) is the time
+  // since the previous frame, used for touches whose report carries no time of its own.
+  void beginFrame(const InputFrame& frame, float deltaTime);
+  // Forgets everything: no touches, nothing held, no axes.
+  void reset();
+
+  // Touches in the order their fingers went down. Touches that ended or were cancelled
+  // in this frame are still listed, once.
+  std::span<const Touch> touches() const { return touches_; }
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  const Touch* findTouch(int fingerId) const;
+
+  // A named axis in -1..1; 0 for a name nobody reported. Where an on-screen control
+  // wrote the axis too, the value of larger magnitude wins.
+  float axis(std::string_view name) const;
+  // For on-screen controls: sets an axis for this frame only (cleared by beginFrame).
+  void setVirtualAxis(std::string_view name, float value);
+
+  bool key(Key k) const { return keys_.test(index(k)); }
+  bool keyDown(Key k) const { return keysDown_.test(index(k)); }
+  bool keyUp(Key k) const { return keysUp_.test(index(k)); }
+  bool anyKey() const { return keys_.any(); }
+
+  bool mouseButton(MouseButton b) const { return buttons_.test(index(b)); }
+  bool mouseButtonDown(MouseButton b) const { return buttonsDown_.test(index(b)); }
+  bool mouseButtonUp(MouseButton b) const { return buttonsUp_.test(index(b)); }
+  Vector2 mousePosition() const { return mousePosition_; }
+
+  // Frames begun since construction or reset.
+  std::int64_t frameCount() const { return frameCount_; }
+
+ private:
+  static std::size_t index(Key k) { return static_cast<std::size_t>(k); }
+  static std::size_t index(MouseButton b) { return static_cast<std::size_t>(b); }
+  static float find(const std::vector<AxisValue>& list, std::string_view name, bool& found);
+
+  std::vector<Touch> touches_;
+  std::vector<Touch> scratch_;
+  std::vector<AxisValue> axes_;
+  std::vector<AxisValue> virtualAxes_;
+  std::bitset<kKeyCount> keys_, keysDown_, keysUp_;
+  std::bitset<kMouseButtonCount> buttons_, buttonsDown_, buttonsUp_;
+  Vector2 mousePosition_;
+  std::int64_t frameCount_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#include "engine/input/keys.h"
+
+#include <array>
+
+namespace engine {
+namespace {
+
+// clang-format off
+constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+    "Space", "Return", "Escape", "Tab", "Backspace",
+    "Up", "Down", "Left", "Right",
+    "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+};
+// clang-format on
+
+constexpr std::array<std::string_view, kMouseButtonCount> kMouseButtonNames = {"left", "right",
+                                                                               "middle"};
+
+constexpr char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view keyName(Key key) {
+  const int i = static_cast<int>(key);
+  return i >= 0 && i < kKeyCount ? kKeyNames[static_cast<std::size_t>(i)] : std::string_view{};
+}
+
+std::optional<Key> keyFromName(std::string_view name) {
+  for (int i = 0; i < kKeyCount; ++i) {
+    if (equalsIgnoreCase(kKeyNames[static_cast<std::size_t>(i)], name)) return static_cast<Key>(i);
+  }
+  return std::nullopt;
+}
+
+std::string_view mouseButtonName(MouseButton button) {
+  const int i = static_cast<int>(button);
+  return i >= 0 && i < kMouseButtonCount ? kMouseButtonNames[static_cast<std::size_t>(i)]
+                                         : std::string_view{};
+}
+
+std::optional<MouseButton> mouseButtonFromName(std::string_view name) {
+  for (int i = 0; i < kMouseButtonCount; ++i) {
+    if (equalsIgnoreCase(kMouseButtonNames[static_cast<std::size_t>(i)], name)) {
+      return static_cast<MouseButton>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace engine
