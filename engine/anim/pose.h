@@ -1,0 +1,32 @@
+#pragma once
+// A procedural pose: named joint rotations of an articulated primitive body, local to each
+// joint's rest orientation. The renderer reads it; the animator writes it.
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+struct JointPose {
+  std::string_view name;  // owned by the controller asset the pose came from
+  Quaternion rotation;
+};
+
+struct Pose {
+  std::vector<JointPose> joints;
+
+  // nullptr when the pose does not move that joint.
+  const Quaternion* find(std::string_view joint) const {
+    for (const auto& j : joints)
+      if (j.name == joint) return &j.rotation;
+    return nullptr;
+  }
+  Quaternion rotation(std::string_view joint) const {
+    const Quaternion* q = find(joint);
+    return q ? *q : Quaternion::identity();
+  }
+};
+
+}  // namespace engine
