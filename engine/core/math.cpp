@@ -76,8 +76,8 @@ float smoothDampAngle(float current, float target, float& velocity, float smooth
 }
 
 bool approximately(float a, float b) {
-  return std::fabs(b - a) <
-         std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), std::numeric_limits<float>::epsilon() * 8.0f);
+  return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)),
+                                     std::numeric_limits<float>::epsilon() * 8.0f);
 }
 
 }  // namespace math
@@ -113,7 +113,9 @@ Vector3 Vector3::normalized() const {
   return m > math::kEpsilon ? *this / m : zero();
 }
 
-Vector3 Vector3::lerp(Vector3 a, Vector3 b, float t) { return lerpUnclamped(a, b, math::clamp01(t)); }
+Vector3 Vector3::lerp(Vector3 a, Vector3 b, float t) {
+  return lerpUnclamped(a, b, math::clamp01(t));
+}
 
 Vector3 Vector3::lerpUnclamped(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
 
@@ -136,7 +138,9 @@ Vector3 Vector3::project(Vector3 v, Vector3 onNormal) {
   return onNormal * (dot(v, onNormal) / sqr);
 }
 
-Vector3 Vector3::projectOnPlane(Vector3 v, Vector3 planeNormal) { return v - project(v, planeNormal); }
+Vector3 Vector3::projectOnPlane(Vector3 v, Vector3 planeNormal) {
+  return v - project(v, planeNormal);
+}
 
 Vector3 Vector3::reflect(Vector3 direction, Vector3 normal) {
   return direction - normal * (2.0f * dot(normal, direction));

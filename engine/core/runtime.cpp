@@ -1,0 +1,284 @@
+#include "engine/core/runtime.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+bool liveBefore(int order, uint64_t creation, int otherOrder, uint64_t otherCreation) {
+  return order != otherOrder ? order < otherOrder : creation < otherCreation;
+}
+}  // namespace
+
+Runtime::Runtime(RuntimeConfig config)
+    : config_(config), random_(config.seed), routines_(time_), delayedCalls_(time_) {
+  time_.nominalFixedDeltaTime_ = Time::kDefaultFixedDeltaTime;
+  time_.setFixedDeltaTime(config.fixedDeltaTime);
+  time_.nominalFixedDeltaTime_ = time_.fixedDeltaTime_;
+  persistent_ = makeScene("DontDestroyOnLoad", -1);
+  persistent_->setLive(true);
+  active_ = makeScene("Untitled", -1);
+  active_->setLive(true);
+}
+
+Runtime::~Runtime() {
+  active_.reset();
+  persistent_.reset();
+  systems_.clear();
+}
+
+std::unique_ptr<Scene> Runtime::makeScene(std::string name, int buildIndex) {
+  return std::make_unique<Scene>(*this, std::move(name), buildIndex);
+}
+
+void Runtime::dontDestroyOnLoad(GameObject& object) {
+  GameObject& root = object.transform().root().gameObject();
+  if (&root.scene() == persistent_.get()) return;
+  root.scene().removeRoot(root);
+  root.scene().moveTo(root, *persistent_);
+  persistent_->addRoot(root);
+  root.refreshActive();
+}
+
+void Runtime::replaceActiveScene(std::unique_ptr<Scene> next) {
+  eachSystem([&](System& s) { s.sceneUnloading(*active_); });
+  active_->destroyAllNow();
+  active_ = std::move(next);
+  time_.levelLoadTime_ = time_.time_;
+  // A mission left in slow motion must not slow the next one.
+  time_.restoreFixedDeltaTime();
+  active_->setLive(true);
+  eachSystem([&](System& s) { s.sceneLoaded(*active_); });
+}
+
+GameObject* Runtime::find(std::string_view nameOrPath) const {
+  if (GameObject* o = active_->find(nameOrPath)) return o;
+  return persistent_->find(nameOrPath);
+}
+
+GameObject* Runtime::findWithTag(std::string_view tag) const {
+  if (GameObject* o = active_->findWithTag(tag)) return o;
+  return persistent_->findWithTag(tag);
+}
+
+std::vector<GameObject*> Runtime::findAllWithTag(std::string_view tag) const {
+  auto out = active_->findAllWithTag(tag);
+  auto more = persistent_->findAllWithTag(tag);
+  out.insert(out.end(), more.begin(), more.end());
+  return out;
+}
+
+void Runtime::addSystem(std::type_index id, std::unique_ptr<System> system) {
+  const int order = system->order();
+  const auto at = std::find_if(systems_.begin(), systems_.end(),
+                               [&](const SystemEntry& e) { return e.system->order() > order; });
+  systems_.insert(at, SystemEntry{id, std::move(system)});
+}
+
+// ---- lifecycle ----
+
+void Runtime::activateComponent(Component& c) {
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    c.awake();
+  }
+  if (c.destroying_ || !c.owner_->activeInHierarchy_ || !c.enabled_) return;
+  enableComponent(c);
+}
+
+void Runtime::enableComponent(Component& c) {
+  if (c.live_) return;
+  c.live_ = true;
+  liveAdded_.push_back({c.type_->executionOrder, c.creationOrder_, &c});
+  if (!c.started_) pendingStarts_.emplace_back(&c);
+  c.onEnable();
+}
+
+void Runtime::disableComponent(Component& c) {
+  if (!c.live_) return;
+  c.live_ = false;
+  const int order = c.type_->executionOrder;
+  const auto it =
+      std::lower_bound(live_.begin(), live_.end(), c, [&](const LiveEntry& e, const Component& x) {
+        return liveBefore(e.order, e.creation, order, x.creationOrder_);
+      });
+  if (it != live_.end() && it->component == &c) {
+    it->component = nullptr;
+    ++liveRemoved_;
+  } else {
+    std::erase_if(liveAdded_, [&](const LiveEntry& e) { return e.component == &c; });
+  }
+  routines_.stopAll(c);
+  c.onDisable();
+}
+
+void Runtime::mergeLive() {
+  if (dispatching_ > 0 || liveAdded_.empty()) return;
+  std::sort(liveAdded_.begin(), liveAdded_.end(), [](const LiveEntry& a, const LiveEntry& b) {
+    return liveBefore(a.order, a.creation, b.order, b.creation);
+  });
+  const size_t middle = live_.size();
+  live_.insert(live_.end(), liveAdded_.begin(), liveAdded_.end());
+  liveAdded_.clear();
+  std::inplace_merge(live_.begin(), live_.begin() + static_cast<std::ptrdiff_t>(middle),
+                     live_.end(), [](const LiveEntry& a, const LiveEntry& b) {
+                       return liveBefore(a.order, a.creation, b.order, b.creation);
+                     });
+}
+
+void Runtime::compactLive() {
+  if (dispatching_ > 0 || liveRemoved_ == 0) return;
+  std::erase_if(live_, [](const LiveEntry& e) { return e.component == nullptr; });
+  liveRemoved_ = 0;
+}
+
+template <class F>
+void Runtime::dispatch(F&& call) {
+  mergeLive();
+  compactLive();
+  ++dispatching_;
+  for (size_t i = 0; i < live_.size(); ++i)
+    if (Component* c = live_[i].component) call(*c);
+  --dispatching_;
+  compactLive();
+}
+
+void Runtime::runStarts() {
+  for (size_t i = 0; i < pendingStarts_.size(); ++i) {
+    Component* c = pendingStarts_[i].get();
+    if (!c || c->started_ || !c->live_) continue;
+    c->started_ = true;
+    c->start();
+  }
+  pendingStarts_.clear();
+}
+
+// ---- destruction ----
+
+void Runtime::scheduleDestroy(GameObject* object, Component* component, float delay) {
+  delay = std::max(0.0f, math::finiteOr(delay, 0.0f));
+  pendingDestroys_.push_back({object, component, time_.time_ + delay});
+}
+
+void Runtime::processDestroys() {
+  if (pendingDestroys_.empty()) return;
+  std::vector<PendingDestroy> due;
+  std::erase_if(pendingDestroys_, [&](const PendingDestroy& p) {
+    if (p.due > time_.time_) return false;
+    due.push_back(p);
+    return true;
+  });
+  for (const PendingDestroy& p : due) {
+    if (Component* c = p.component.get()) destroyComponentNow(*c);
+    if (GameObject* o = p.object.get()) destroyObjectNow(*o);
+  }
+}
+
+void Runtime::finalizeComponent(Component& c) {
+  routines_.stopAll(c);
+  delayedCalls_.cancel(c);
+  if (c.awoken_) {
+    c.awoken_ = false;
+    c.onDestroy();
+  }
+}
+
+void Runtime::destroyComponentNow(Component& c) {
+  if (c.destroying_) return;
+  c.destroying_ = true;
+  disableComponent(c);
+  finalizeComponent(c);
+  std::erase_if(c.owner_->components_,
+                [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+}
+
+void Runtime::destroyObjectNow(GameObject& object) {
+  if (object.destroying_) return;
+  std::vector<GameObject*> subtree{&object};
+  for (size_t i = 0; i < subtree.size(); ++i)
+    for (Transform* child : subtree[i]->transform_.children())
+      subtree.push_back(&child->gameObject());
+  for (GameObject* o : subtree) o->destroying_ = true;
+  // onDisable for everything that was live, then onDestroy.
+  for (GameObject* o : subtree) {
+    o->activeInHierarchy_ = false;
+    for (size_t i = 0; i < o->components_.size(); ++i) disableComponent(*o->components_[i]);
+  }
+  for (GameObject* o : subtree)
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      o->components_[i]->destroying_ = true;
+      finalizeComponent(*o->components_[i]);
+    }
+  Scene& scene = object.scene();
+  if (object.transform_.parent_)
+    object.transform_.detachFromParent();
+  else
+    scene.removeRoot(object);
+  std::vector<std::unique_ptr<GameObject>> owned;
+  for (GameObject* o : subtree)
+    if (auto p = o->scene().release(*o)) owned.push_back(std::move(p));
+  // Children first, so no child outlives the transform it points at.
+  while (!owned.empty()) owned.pop_back();
+}
+
+// ---- the loop ----
+
+void Runtime::step(float realDeltaTime) {
+  const float real = std::max(0.0f, math::finiteOr(realDeltaTime, 0.0f));
+  ++time_.frameCount_;
+  time_.unscaledDeltaTime_ = real;
+  time_.unscaledTime_ += real;
+  const float dt = std::min(real, Time::kMaximumDeltaTime) * time_.timeScale_;
+  time_.deltaTime_ = dt;
+  time_.time_ += dt;
+  time_.smoothDeltaTime_ =
+      time_.frameCount_ == 1 ? dt : time_.smoothDeltaTime_ + (dt - time_.smoothDeltaTime_) * 0.2f;
+
+  eachSystem([](System& s) { s.beginFrame(); });
+
+  // Fixed steps catch the physics clock up with the scaled frame clock; none
+  // while the time scale is 0.
+  time_.fixedAccumulator_ += dt;
+  const float step = time_.fixedDeltaTime_;
+  while (time_.fixedAccumulator_ >= step - 1e-6f) {
+    time_.fixedAccumulator_ -= step;
+    time_.fixedTime_ += step;
+    time_.inFixedStep_ = true;
+    runStarts();
+    dispatch([](Component& c) {
+      if (c.type_->hasFixedUpdate) c.fixedUpdate();
+    });
+    eachSystem([&](System& s) { s.fixedStep(step); });
+    time_.inFixedStep_ = false;
+  }
+  if (time_.fixedAccumulator_ < 0) time_.fixedAccumulator_ = 0;
+
+  runStarts();
+  dispatch([](Component& c) {
+    if (c.type_->hasUpdate) c.update();
+  });
+  routines_.resumeDue();
+  delayedCalls_.dispatchDue();
+  eachSystem([](System& s) { s.afterUpdate(); });
+  dispatch([](Component& c) {
+    if (c.type_->hasLateUpdate) c.lateUpdate();
+  });
+  eachSystem([](System& s) { s.lateFrame(); });
+  processDestroys();
+  eachSystem([](System& s) { s.endFrame(); });
+}
+
+void Runtime::quit() {
+  if (quitDone_) return;
+  quitDone_ = true;
+  mergeLive();
+  std::vector<Ref<Component>> live;
+  for (const LiveEntry& e : live_)
+    if (e.component) live.emplace_back(e.component);
+  for (const Ref<Component>& r : live)
+    if (Component* c = r.get()) c->onApplicationQuit();
+}
+
+}  // namespace engine
