@@ -11,7 +11,7 @@
 #include <utility>
 #include <variant>
 
-#include "engine/platform/platform_log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 
@@ -137,8 +137,7 @@ struct SettingsStore::Impl {
 
   // The one line a broken profile logs; afterwards the store works in memory.
   void giveUp(std::string_view what, std::string_view detail) {
-    platform_log::warning("settings: {}: {} ({}); settings are kept in memory only", where(), what,
-                          detail);
+    logWarning("settings: {}: {} ({}); settings are kept in memory only", where(), what, detail);
     closeDb();
   }
 
@@ -214,9 +213,8 @@ struct SettingsStore::Impl {
       if (auto value = readRow(type, st.get(), 2)) {
         values.emplace(std::string(key), std::move(*value));
       } else {
-        platform_log::warning(
-            "settings: {}: key \"{}\" holds a damaged {} value; it reads as absent", where(), key,
-            type);
+        logWarning("settings: {}: key \"{}\" holds a damaged {} value; it reads as absent", where(),
+                   key, type);
       }
     }
     if (rc != SQLITE_DONE) {
@@ -287,8 +285,7 @@ SettingsStore SettingsStore::openFile(const std::filesystem::path& path) {
   auto impl = std::make_unique<Impl>();
   impl->path = path;
   if (path.empty()) {
-    platform_log::warning(
-        "settings: no profile location (HOME is not set); settings are kept in memory only");
+    logWarning("settings: no profile location (HOME is not set); settings are kept in memory only");
     return SettingsStore(std::move(impl));
   }
   std::error_code ec;
@@ -326,7 +323,7 @@ void SettingsStore::setInt(std::string_view key, std::int32_t value) { impl_->wr
 
 void SettingsStore::setFloat(std::string_view key, float value) {
   if (!std::isfinite(value)) {
-    platform_log::warning("settings: key \"{}\": refused a float that is not finite", key);
+    logWarning("settings: key \"{}\": refused a float that is not finite", key);
     return;
   }
   impl_->write(key, value);

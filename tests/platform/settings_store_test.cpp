@@ -13,13 +13,12 @@
 #include <limits>
 #include <variant>
 
-#include "tests/platform/log_capture.h"
+#include "engine/core/log.h"
 #include "tests/platform/temp_dir.h"
 
 using engine::ProfileEnvironment;
 using engine::SettingsStore;
 using engine::SettingType;
-using platform_test::LogLines;
 using platform_test::TempDir;
 
 namespace {
@@ -187,7 +186,7 @@ TEST(SettingsStore, DeletedKeyStaysDeletedAfterReopen) {
 TEST(SettingsStore, NonFiniteFloatIsRefusedAndOldValueKept) {
   SettingsStore store = SettingsStore::inMemory();
   store.setFloat("Sensitivity", 0.75f);
-  LogLines log;
+  engine::LogCapture log;
   store.setFloat("Sensitivity", std::numeric_limits<float>::quiet_NaN());
   store.setFloat("Sensitivity", std::numeric_limits<float>::infinity());
   EXPECT_EQ(log.count("\"Sensitivity\""), 2u);
@@ -240,9 +239,9 @@ TEST(SettingsStore, UnusableProfileFallsBackToMemoryAndLeavesTheFileAlone) {
     const bool existed = std::filesystem::is_regular_file(path);
     const std::string before = existed ? fileBytes(path) : std::string();
 
-    LogLines log;
+    engine::LogCapture log;
     SettingsStore store = SettingsStore::openFile(path);
-    const auto& lines = log.finish();
+    const auto& lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
@@ -259,7 +258,7 @@ TEST(SettingsStore, UnusableProfileFallsBackToMemoryAndLeavesTheFileAlone) {
 }
 
 TEST(SettingsStore, NoProfileLocationPlaysInMemory) {
-  LogLines log;
+  engine::LogCapture log;
   SettingsStore store = SettingsStore::openFile({});
   EXPECT_EQ(log.count("HOME"), 1u);
   store.setString("playerName", "Ada");
@@ -274,12 +273,12 @@ TEST(SettingsStore, FailedWriteLogsOnceAndKeepsPlayingInMemory) {
   ASSERT_TRUE(store.persistent());
   rawQuery(dir / "profile.db", "DROP TABLE settings");
 
-  LogLines log;
+  engine::LogCapture log;
   store.setInt("gold", 20);
   store.setInt("Dollars", 300);
   store.deleteKey("gold");
   store.setInt("gold", 30);
-  const auto& lines = log.finish();
+  const auto& lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("\"gold\""), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("memory"), std::string::npos) << lines[0];
@@ -296,7 +295,7 @@ TEST(SettingsStore, DamagedRowsReadAsAbsentAndTheRestLoads) {
            "INSERT INTO settings VALUES('word', 'int', 'many');"
            "INSERT INTO settings VALUES('blob', 'text', x'00ff');"
            "INSERT INTO settings VALUES('big', 'float', 1e300);");
-  LogLines log;
+  engine::LogCapture log;
   SettingsStore store = SettingsStore::openFile(dir / "profile.db");
   for (const char* key : {"wide", "word", "blob", "big"}) {
     SCOPED_TRACE(key);
