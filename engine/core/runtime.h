@@ -78,6 +78,9 @@ class Runtime {
   // Holds the objects that survive scene loads.
   Scene& persistentScene() { return *persistent_; }
   void dontDestroyOnLoad(GameObject& object);
+  // Destroys now instead of at the end of the frame; never from inside the
+  // object's own calls.
+  void destroyImmediately(GameObject& object) { destroyObjectNow(object); }
   // Destroys the active scene's objects at once and makes `next` the active
   // scene (live). Systems hear of both.
   void replaceActiveScene(std::unique_ptr<Scene> next);

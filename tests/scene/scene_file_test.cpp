@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/binding.h"
+#include "engine/core/component.h"
+#include "engine/core/runtime.h"
+#include "engine/scene/scene_file.h"
+#include "engine/scene/scene_manager.h"
+
+namespace engine {
+namespace {
+
+std::vector<std::string> g_awakes;
+
+class Gate : public Component {
+  KESTREL_COMPONENT(Gate)
+
+ public:
+  float speed = 1;
+  int hits = 0;
+  std::vector<Vector3> stops;
+  Ref<GameObject> partner;
+  Ref<Gate> other;
+  OperationBinding onOpen;
+  bool partnerSetAtAwake = false;
+  int opened = 0;
+
+  static void reflect(TypeBuilder& t) {
+    t.field("speed", &Gate::speed)
+        .field("hits", &Gate::hits)
+        .field("stops", &Gate::stops)
+        .field("partner", &Gate::partner)
+        .field("other", &Gate::other)
+        .field("onOpen", &Gate::onOpen)
+        .operation("open", &Gate::open);
+  }
+  void open(int times) { opened += times; }
+
+ protected:
+  void awake() override {
+    g_awakes.push_back(name());
+    partnerSetAtAwake = static_cast<bool>(partner);
+  }
+};
+
+class TempDir {
+ public:
+  TempDir()
+      : path_(std::filesystem::temp_directory_path() /
+              ("kestrel-scene-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_ / "templates");
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::filesystem::path write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / name) << text;
+    return path_ / name;
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class SceneFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_awakes.clear();
+    TypeRegistry::global().ensure<Gate>();
+  }
+  Runtime rt;
+  TempDir dir;
+};
+
+constexpr const char* kScene = R"({
+  "name": "Yard",
+  "objects": [
+    {"id": "a", "name": "A", "tag": "Player", "layer": 11, "position": [1, 2, 3], "rotation": [0, 90, 0],
+     "components": [{"type": "Gate", "fields": {"speed": 2.5, "stops": [[0,0,0],[1,0,0]],
+                     "partner": {"ref": "b"}, "other": {"ref": "b"},
+                     "onOpen": {"target": {"ref": "b"}, "component": "Gate", "operation": "open", "arg": 3}}}],
+     "children": [{"name": "Hidden", "active": false, "components": [{"type": "Gate"}]}]},
+    {"id": "b", "name": "B", "components": [{"type": "Gate", "enabled": false}]}
+  ]
+})";
+
+TEST_F(SceneFileTest, BuildsObjectsFieldsReferencesAndBindings) {
+  auto scene = rt.makeScene("Yard", 0);
+  const BuildResult r = buildSceneFromText(*scene, kScene, "yard.json");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(g_awakes.empty()) << "nothing wakes before the scene is live";
+  rt.replaceActiveScene(std::move(scene));
+  EXPECT_EQ(g_awakes, (std::vector<std::string>{"A", "B"})) << "inactive children do not wake";
+
+  GameObject* a = rt.find("A");
+  GameObject* b = rt.find("B");
+  ASSERT_TRUE(a && b);
+  Gate* ga = a->getComponent<Gate>();
+  EXPECT_EQ(ga->speed, 2.5f);
+  EXPECT_EQ(ga->stops.size(), 2u);
+  EXPECT_TRUE(ga->partnerSetAtAwake) << "references are set before any awake";
+  EXPECT_EQ(ga->other.get(), b->getComponent<Gate>());
+  EXPECT_EQ(a->layer(), 11);
+  EXPECT_TRUE(a->compareTag("Player"));
+  EXPECT_NEAR(a->transform().forward().x, 1, 1e-4f);
+  EXPECT_FALSE(b->getComponent<Gate>()->enabled());
+  EXPECT_TRUE(ga->onOpen.call());
+  EXPECT_EQ(b->getComponent<Gate>()->opened, 3);
+  EXPECT_EQ(rt.find("A/Hidden"), nullptr);
+}
+
+TEST_F(SceneFileTest, ErrorsNameTheFileObjectComponentAndFieldAndBuildNothing) {
+  struct Case {
+    const char* json;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"name": "A", "components": [{"type": "Gate", "fields": {"sped": 1}}]}]})",
+       "bad.json: object 'A' component 'Gate': unknown field 'sped'"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Gate", "fields": {"speed": "fast"}}]}]})",
+       "bad.json: object 'A' component 'Gate' field 'speed': expected a number, got text"},
+      {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
+       "bad.json: object 'A/B': unknown component type 'Nope'"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Gate", "fields": {"partner": {"ref": "zz"}}}]}]})",
+       "field 'partner': no object with id 'zz'"},
+      {R"({"objects": [{"id": "x", "name": "A", "components": [{"type": "Gate",
+          "fields": {"onOpen": {"target": {"ref": "x"}, "operation": "shut"}}}]}]})",
+       "has no component with an operation 'shut'"},
+      {R"({"objects": [{"name": "A", "colour": 1}]})", "unknown key 'colour'"},
+      {R"({"objects": [{"name": "A", "layer": 40}]})", "\"layer\" must be a whole number 0..31"},
+      {R"({"objects": [ {"name": "A"} )", "bad.json: [json.exception.parse_error"},
+  };
+  for (const Case& c : cases) {
+    auto scene = rt.makeScene("bad", 0);
+    const BuildResult r = buildSceneFromText(*scene, c.json, "bad.json");
+    EXPECT_FALSE(r.ok) << c.json;
+    EXPECT_NE(r.error.find(c.expected), std::string::npos) << "got: " << r.error;
+    EXPECT_EQ(scene->objectCount(), 0u) << "a failed build leaves nothing behind";
+  }
+}
+
+TEST_F(SceneFileTest, TemplatesInstantiateWithOverridesAndLocalIds) {
+  dir.write("templates/guard.json", R"({"object": {"id": "self", "name": "Guard", "layer": 13,
+      "components": [{"type": "Gate", "fields": {"speed": 4, "partner": {"ref": "self"}}}],
+      "children": [{"name": "Head", "tag": "EnemyHead", "components": [{"type": "Gate", "fields": {"hits": 1}}]}]}})");
+  const std::string scene = R"({"objects": [
+      {"id": "post", "name": "Post"},
+      {"template": ")" + (dir.path() / "templates/guard.json").string() +
+                            R"(", "name": "G1", "position": [5, 0, 0],
+       "overrides": [{"path": "Head", "component": "Gate", "fields": {"hits": 7, "partner": {"ref": "post"}}}]},
+      {"template": ")" + (dir.path() / "templates/guard.json").string() +
+                            R"(", "name": "G2"}]})";
+  const BuildResult r = buildSceneFromText(rt.activeScene(), scene, "s.json");
+  ASSERT_TRUE(r.ok) << r.error;
+  GameObject* g1 = rt.find("G1");
+  GameObject* g2 = rt.find("G2");
+  ASSERT_TRUE(g1 && g2);
+  EXPECT_EQ(g1->layer(), 13);
+  EXPECT_EQ(g1->transform().position().x, 5);
+  EXPECT_EQ(g1->getComponent<Gate>()->partner.get(), g1)
+      << "ids inside a template name that instance";
+  EXPECT_EQ(g2->getComponent<Gate>()->partner.get(), g2);
+  Gate* head1 = rt.find("G1/Head")->getComponent<Gate>();
+  EXPECT_EQ(head1->hits, 7);
+  EXPECT_EQ(head1->partner.get(), rt.find("Post"));
+  EXPECT_EQ(rt.find("G2/Head")->getComponent<Gate>()->hits, 1);
+
+  const BuildResult made =
+      instantiateTemplate(rt.activeScene(), dir.path() / "templates/guard.json", Vector3{0, 0, 9},
+                          Quaternion::identity());
+  ASSERT_TRUE(made.ok) << made.error;
+  EXPECT_EQ(made.root->transform().position().z, 9);
+  EXPECT_TRUE(made.root->activeInHierarchy());
+}
+
+TEST_F(SceneFileTest, BuildListLoadsByNameCaseInsensitivelyAndAsynchronously) {
+  dir.write("boot.json", R"({"name": "Boot", "objects": [{"name": "BootThing"}]})");
+  dir.write(
+      "menu.json",
+      R"({"name": "MainMenu", "objects": [{"name": "Menu", "components": [{"type": "Gate"}]}]})");
+  dir.write("play.json", R"({"name": "Gameplay", "objects": [{"name": "Level"}]})");
+  dir.write("broken.json",
+            R"({"name": "Broken", "objects": [{"name": "X", "components": [{"type": "Nope"}]}]})");
+  SceneManager& sm = rt.system<SceneManager>();
+  sm.setBuildList({dir.path() / "boot.json", dir.path() / "menu.json", dir.path() / "play.json",
+                   dir.path() / "broken.json"});
+  ASSERT_EQ(sm.loadSceneNow(0), "");
+  EXPECT_EQ(sm.indexOf("GamePlay"), 2);
+
+  Ref<GameObject> boot(rt.find("BootThing"));
+  ASSERT_TRUE(sm.loadScene("mainmenu"));
+  EXPECT_TRUE(boot) << "loads happen at the end of the frame";
+  rt.step(0.02f);
+  EXPECT_FALSE(boot);
+  EXPECT_EQ(rt.activeScene().name(), "MainMenu");
+
+  auto op = sm.loadSceneAsync("Gameplay");
+  ASSERT_TRUE(op);
+  op->allowSceneActivation = false;
+  for (int i = 0; i < 5; ++i) rt.step(0.02f);
+  EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+  EXPECT_FALSE(op->isDone());
+  EXPECT_NE(rt.find("Menu"), nullptr) << "the old scene runs on while activation is held";
+  op->allowSceneActivation = true;
+  rt.step(0.02f);
+  EXPECT_TRUE(op->isDone());
+  EXPECT_EQ(op->progress(), 1.0f);
+  EXPECT_NE(rt.find("Level"), nullptr);
+
+  LogCapture log;
+  ASSERT_TRUE(sm.loadScene("Broken"));
+  rt.step(0.02f);
+  EXPECT_TRUE(log.contains("unknown component type 'Nope'"));
+  EXPECT_NE(rt.find("Level"), nullptr) << "a broken scene file leaves the current scene running";
+  EXPECT_FALSE(sm.loadScene("Nowhere"));
+}
+
+TEST_F(SceneFileTest, SceneLoadRestoresThePhysicsStep) {
+  rt.time().setFixedDeltaTime(0.002f);
+  rt.replaceActiveScene(rt.makeScene("next", 1));
+  EXPECT_FLOAT_EQ(rt.time().fixedDeltaTime(), 0.02f);
+}
+
+}  // namespace
+}  // namespace engine
