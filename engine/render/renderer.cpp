@@ -1,0 +1,745 @@
+#include "engine/render/renderer.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/render/gl_shaders.h"
+#include "engine/render/primitives.h"
+#include "engine/render/renderer_gl.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kInstanceFloats = 30;  // model 16, normal matrix 9, colour 4, lit 1
+constexpr int kMaxBlurTexels = 32;   // radius at half resolution
+
+GLuint compileShader(GLenum type, std::initializer_list<const char*> sources, std::string& error) {
+  std::vector<const char*> all{"#version 330 core\n"};
+  all.insert(all.end(), sources.begin(), sources.end());
+  const GLuint s = glCreateShader(type);
+  glShaderSource(s, static_cast<GLsizei>(all.size()), all.data(), nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+            " shader does not compile: " + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+// Inverse transpose of the model's 3x3, as cofactors; its scale does not
+// matter (the shader normalises) but its sign does, for mirrored models.
+void normalMatrix(const Matrix4& m, float* out) {
+  const Vector3 c0{m(0, 0), m(1, 0), m(2, 0)};
+  const Vector3 c1{m(0, 1), m(1, 1), m(2, 1)};
+  const Vector3 c2{m(0, 2), m(1, 2), m(2, 2)};
+  Vector3 n0 = Vector3::cross(c1, c2), n1 = Vector3::cross(c2, c0), n2 = Vector3::cross(c0, c1);
+  const float det = Vector3::dot(c0, n0);
+  if (std::fabs(det) < 1e-12f) {
+    n0 = Vector3::right();
+    n1 = Vector3::up();
+    n2 = Vector3::forward();
+  } else if (det < 0.0f) {
+    n0 = -n0;
+    n1 = -n1;
+    n2 = -n2;
+  }
+  const Vector3 cols[3] = {n0, n1, n2};
+  for (int i = 0; i < 3; ++i) {
+    out[i * 3 + 0] = cols[i].x;
+    out[i * 3 + 1] = cols[i].y;
+    out[i * 3 + 2] = cols[i].z;
+  }
+}
+
+void packInstance(const MeshDraw& d, float* out) {
+  std::memcpy(out, d.model.data(), 16 * sizeof(float));
+  normalMatrix(d.model, out + 16);
+  out[25] = d.color.r;
+  out[26] = d.color.g;
+  out[27] = d.color.b;
+  out[28] = d.color.a;
+  out[29] = d.lit ? 1.0f : 0.0f;
+}
+
+void setVector(GLint loc, Vector3 v) { glUniform3f(loc, v.x, v.y, v.z); }
+void setColor(GLint loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
+
+void setFog(const FogUniforms& u, const Fog& fog, bool passFog, Vector3 camera) {
+  setVector(u.cameraPosition, camera);
+  setColor(u.color, fog.color);
+  glUniform3f(u.range, fog.startDistance, fog.endDistance, fog.enabled && passFog ? 1.0f : 0.0f);
+}
+
+void alphaBlending() {
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+float viewDepth(const CameraView& camera, Vector3 p) {
+  return Vector3::dot(p - camera.position, cameraForward(camera));
+}
+
+}  // namespace
+
+GLuint buildProgram(std::initializer_list<const char*> vertex,
+                    std::initializer_list<const char*> fragment, std::string& error) {
+  const GLuint vs = compileShader(GL_VERTEX_SHADER, vertex, error);
+  if (!vs) return 0;
+  const GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragment, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  const GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error = std::string("shader program does not link: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+void FogUniforms::locate(GLuint program) {
+  cameraPosition = glGetUniformLocation(program, "uCameraPosition");
+  color = glGetUniformLocation(program, "uFogColor");
+  range = glGetUniformLocation(program, "uFogRange");
+}
+
+// ---- Image ----
+
+Color Image::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return Color::clear();
+  const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+Color Image::average(int x0, int y0, int x1, int y1) const {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width);
+  y1 = std::min(y1, height);
+  if (x1 <= x0 || y1 <= y0) return Color::clear();
+  double sum[4] = {};
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+      for (int k = 0; k < 4; ++k) sum[k] += p[k];
+    }
+  }
+  const double n = 255.0 * (x1 - x0) * (y1 - y0);
+  return {static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n),
+          static_cast<float>(sum[2] / n), static_cast<float>(sum[3] / n)};
+}
+
+bool writePng(const Image& image, const std::string& path, std::string& error) {
+  if (image.width <= 0 || image.height <= 0) {
+    error = "cannot write '" + path + "': the image is empty";
+    return false;
+  }
+  const size_t stride = static_cast<size_t>(image.width) * 4;
+  std::vector<uint8_t> flipped(image.rgba.size());
+  for (int y = 0; y < image.height; ++y) {
+    std::memcpy(&flipped[(image.height - 1 - y) * stride], &image.rgba[y * stride], stride);
+  }
+  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, flipped.data(),
+                      static_cast<int>(stride))) {
+    error = "cannot write '" + path + "'";
+    return false;
+  }
+  return true;
+}
+
+// ---- set-up ----
+
+Renderer::Impl::~Impl() {
+  for (auto& [id, t] : textures) releaseTexture(t);
+  releaseTexture(blurA);
+  releaseTexture(blurB);
+  for (Mesh& m : meshes) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vertexBuffer);
+    glDeleteBuffers(1, &m.indexBuffer);
+  }
+  const GLuint buffers[] = {instanceBuffer, cornerBuffer, billboardBuffer,
+                            lineBuffer,     uiBuffer,     screenQuadBuffer};
+  glDeleteBuffers(6, buffers);
+  const GLuint vaos[] = {billboardVao, lineVao, uiVao, screenQuadVao};
+  glDeleteVertexArrays(4, vaos);
+  const GLuint tex[] = {whiteTexture, fontTexture};
+  glDeleteTextures(2, tex);
+  for (GLuint p :
+       {meshProgram.id, billboardProgram.id, lineProgram.id, uiProgram.id, blurProgram.id}) {
+    glDeleteProgram(p);
+  }
+}
+
+bool Renderer::Impl::init(std::string& error) {
+  namespace s = gl_shaders;
+  meshProgram.id = buildProgram({s::kMeshVertex}, {s::kFog, s::kMeshFragment}, error);
+  billboardProgram.id =
+      meshProgram.id ? buildProgram({s::kBillboardVertex}, {s::kFog, s::kBillboardFragment}, error)
+                     : 0;
+  lineProgram.id =
+      billboardProgram.id ? buildProgram({s::kLineVertex}, {s::kFog, s::kLineFragment}, error) : 0;
+  uiProgram.id = lineProgram.id ? buildProgram({s::kUiVertex}, {s::kUiFragment}, error) : 0;
+  blurProgram.id = uiProgram.id ? buildProgram({s::kBlurVertex}, {s::kBlurFragment}, error) : 0;
+  if (!blurProgram.id) return false;
+
+  auto loc = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+  meshProgram.viewProjection = loc(meshProgram.id, "uViewProjection");
+  meshProgram.sunDirection = loc(meshProgram.id, "uSunDirection");
+  meshProgram.sunColor = loc(meshProgram.id, "uSunColor");
+  meshProgram.ambient = loc(meshProgram.id, "uAmbient");
+  meshProgram.fog.locate(meshProgram.id);
+  billboardProgram.viewProjection = loc(billboardProgram.id, "uViewProjection");
+  billboardProgram.cameraRight = loc(billboardProgram.id, "uCameraRight");
+  billboardProgram.cameraUp = loc(billboardProgram.id, "uCameraUp");
+  billboardProgram.fog.locate(billboardProgram.id);
+  lineProgram.viewProjection = loc(lineProgram.id, "uViewProjection");
+  lineProgram.fog.locate(lineProgram.id);
+  uiProgram.projection = loc(uiProgram.id, "uProjection");
+  uiProgram.sprite = loc(uiProgram.id, "uSprite");
+  uiProgram.font = loc(uiProgram.id, "uFont");
+  blurProgram.source = loc(blurProgram.id, "uSource");
+  blurProgram.direction = loc(blurProgram.id, "uDirection");
+  blurProgram.radius = loc(blurProgram.id, "uRadius");
+
+  // Primitive meshes, with instance attributes enabled (pointed per draw).
+  glGenBuffers(1, &instanceBuffer);
+  for (int i = 0; i < kPrimitiveMeshCount; ++i) {
+    const MeshData data = buildPrimitiveMesh(static_cast<PrimitiveMesh>(i));
+    Mesh& m = meshes[static_cast<size_t>(i)];
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glGenBuffers(1, &m.indexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    m.indexCount = static_cast<GLsizei>(data.indices.size());
+    for (GLuint a = 2; a <= 10; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+  }
+
+  // Billboards: a unit quad's corners plus per-particle data.
+  const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+  glGenVertexArrays(1, &billboardVao);
+  glBindVertexArray(billboardVao);
+  glGenBuffers(1, &cornerBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, cornerBuffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glGenBuffers(1, &billboardBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, billboardBuffer);
+  for (GLuint a : {1u, 2u}) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          reinterpret_cast<void*>((a - 1) * 4 * sizeof(float)));
+    glVertexAttribDivisor(a, 1);
+  }
+
+  glGenVertexArrays(1, &lineVao);
+  glBindVertexArray(lineVao);
+  glGenBuffers(1, &lineBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                        reinterpret_cast<void*>(offsetof(LineVertex, color)));
+
+  glGenVertexArrays(1, &uiVao);
+  glBindVertexArray(uiVao);
+  glGenBuffers(1, &uiBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, uiBuffer);
+  const GLint uiSizes[] = {2, 2, 2, 4, 4};
+  size_t offset = 0;
+  for (GLuint a = 0; a < 5; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, uiSizes[a], GL_FLOAT, GL_FALSE, 14 * sizeof(float),
+                          reinterpret_cast<void*>(offset * sizeof(float)));
+    offset += static_cast<size_t>(uiSizes[a]);
+  }
+
+  const float screen[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  glGenVertexArrays(1, &screenQuadVao);
+  glBindVertexArray(screenQuadVao);
+  glGenBuffers(1, &screenQuadBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, screenQuadBuffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof screen, screen, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindVertexArray(0);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTexture);
+  glBindTexture(GL_TEXTURE_2D, whiteTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  glGenTextures(1, &fontTexture);
+  glBindTexture(GL_TEXTURE_2D, fontTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->atlasWidth(), font->atlasHeight(), 0, GL_RED,
+               GL_UNSIGNED_BYTE, font->atlasPixels().data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+
+  const GLenum status = glGetError();
+  if (status != GL_NO_ERROR) {
+    error = "OpenGL error " + std::to_string(status) + " while creating the renderer";
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<Renderer> Renderer::create(Window& window, std::string& error,
+                                           const RendererSettings& settings) {
+  std::unique_ptr<Renderer> r(new Renderer());
+  r->impl_ = std::make_unique<Impl>();
+  r->impl_->window = &window;
+  r->impl_->font = FontAtlas::load(settings.fontPath, error);
+  if (!r->impl_->font) return nullptr;
+  if (!r->impl_->init(error)) return nullptr;
+  return r;
+}
+
+Renderer::~Renderer() = default;
+
+const FontAtlas& Renderer::font() const { return *impl_->font; }
+
+// ---- textures ----
+
+Renderer::Impl::Texture* Renderer::Impl::find(TextureHandle handle) {
+  const auto it = textures.find(handle.id);
+  return it == textures.end() ? nullptr : &it->second;
+}
+
+const Renderer::Impl::Texture* Renderer::Impl::find(TextureHandle handle) const {
+  const auto it = textures.find(handle.id);
+  return it == textures.end() ? nullptr : &it->second;
+}
+
+void Renderer::Impl::releaseTexture(Texture& t) {
+  if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
+  if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+  if (t.texture) glDeleteTextures(1, &t.texture);
+  t = Texture{};
+}
+
+bool Renderer::Impl::makeTarget(Texture& t, int width, int height) {
+  releaseTexture(t);
+  t.target = true;
+  t.width = width;
+  t.height = height;
+  glGenTextures(1, &t.texture);
+  glBindTexture(GL_TEXTURE_2D, t.texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenRenderbuffers(1, &t.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glGenFramebuffers(1, &t.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (!complete) releaseTexture(t);
+  return complete;
+}
+
+TextureHandle Renderer::createTexture(int width, int height, std::span<const uint8_t> rgba) {
+  if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return {};
+  // Stored bottom row first, like render targets, so uv (0, 0) is always the
+  // bottom-left corner.
+  const size_t stride = static_cast<size_t>(width) * 4;
+  std::vector<uint8_t> flipped(stride * height);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&flipped[(height - 1 - y) * stride], &rgba[y * stride], stride);
+  }
+  Impl::Texture t;
+  t.width = width;
+  t.height = height;
+  glGenTextures(1, &t.texture);
+  glBindTexture(GL_TEXTURE_2D, t.texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               flipped.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  const uint32_t id = impl_->nextTextureId++;
+  impl_->textures[id] = t;
+  return TextureHandle{id};
+}
+
+TextureHandle Renderer::createRenderTarget(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  Impl::Texture t;
+  if (!impl_->makeTarget(t, width, height)) return {};
+  const uint32_t id = impl_->nextTextureId++;
+  impl_->textures[id] = t;
+  return TextureHandle{id};
+}
+
+bool Renderer::resizeRenderTarget(TextureHandle target, int width, int height) {
+  Impl::Texture* t = impl_->find(target);
+  if (!t || !t->target || width <= 0 || height <= 0) return false;
+  if (t->width == width && t->height == height) return true;
+  return impl_->makeTarget(*t, width, height);
+}
+
+WindowSize Renderer::textureSize(TextureHandle texture) const {
+  const Impl::Texture* t = impl_->find(texture);
+  return t ? WindowSize{t->width, t->height} : WindowSize{};
+}
+
+void Renderer::destroyTexture(TextureHandle texture) {
+  Impl::Texture* t = impl_->find(texture);
+  if (!t) return;
+  impl_->releaseTexture(*t);
+  impl_->textures.erase(texture.id);
+}
+
+// ---- frame ----
+
+void Renderer::render(const FrameDescription& frame) {
+  Impl& g = *impl_;
+  stats_ = {};
+  g.frame = &frame;
+  const WindowSize screen = g.window->drawableSize();
+
+  for (const TexturePass& pass : frame.texturePasses) {
+    const Impl::Texture* t = g.find(pass.target);
+    if (!t || !t->target) continue;
+    glBindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
+    glViewport(0, 0, t->width, t->height);
+    glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b, pass.clearColor.a);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    g.drawScene(pass.scene, {t->width, t->height}, stats_);
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, screen.width, screen.height);
+  glClearColor(frame.skyColor.r, frame.skyColor.g, frame.skyColor.b, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  g.drawScene(frame.world, screen, stats_);
+  if (frame.hasOverlay) {
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    g.drawScene(frame.overlay, screen, stats_);
+  }
+  if (frame.captureBackdrop)
+    g.captureBackdrop(frame.captureBackdrop, frame.backdropBlurRadius, screen, stats_);
+  g.drawUi(frame.ui, screen, stats_);
+  glBindVertexArray(0);
+  g.frame = nullptr;
+}
+
+void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, RenderStats& stats) {
+  CameraView camera = sanitized(pass.camera);
+  camera.targetSize = {static_cast<float>(target.width), static_cast<float>(target.height)};
+  const ViewportRect& r = camera.viewport;
+  glViewport(static_cast<GLint>(r.x * target.width), static_cast<GLint>(r.y * target.height),
+             static_cast<GLsizei>(r.width * target.width),
+             static_cast<GLsizei>(r.height * target.height));
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // our meshes' outward winding, seen through a left-handed camera
+  passFog = pass.fog;
+  drawMeshes(pass.meshes, camera, stats);
+  drawLines(pass.lines, camera, stats);
+  drawBillboards(pass.billboards, camera, stats);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glViewport(0, 0, target.width, target.height);
+}
+
+void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const CameraView& camera,
+                                RenderStats& stats) {
+  if (draws.empty()) return;
+  // Opaque draws grouped by mesh, then blended ones far to near.
+  std::array<uint32_t, kPrimitiveMeshCount + 1> start{};
+  size_t blended = 0;
+  for (const MeshDraw& d : draws) {
+    if (d.color.a < 1.0f)
+      ++blended;
+    else
+      ++start[static_cast<size_t>(d.mesh) + 1];
+  }
+  for (int i = 1; i <= kPrimitiveMeshCount; ++i) start[i] += start[i - 1];
+  const uint32_t opaqueCount = start[kPrimitiveMeshCount];
+  order.assign(draws.size(), 0);
+  std::array<uint32_t, kPrimitiveMeshCount> fill{};
+  uint32_t blendedAt = opaqueCount;
+  for (uint32_t i = 0; i < draws.size(); ++i) {
+    const MeshDraw& d = draws[i];
+    if (d.color.a < 1.0f)
+      order[blendedAt++] = i;
+    else {
+      const auto m = static_cast<size_t>(d.mesh);
+      order[start[m] + fill[m]++] = i;
+    }
+  }
+  std::stable_sort(order.begin() + opaqueCount, order.end(), [&](uint32_t a, uint32_t b) {
+    return viewDepth(camera, draws[a].model.position()) >
+           viewDepth(camera, draws[b].model.position());
+  });
+
+  instances.resize(draws.size() * kInstanceFloats);
+  for (size_t i = 0; i < order.size(); ++i)
+    packInstance(draws[order[i]], &instances[i * kInstanceFloats]);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
+               instances.data(), GL_STREAM_DRAW);
+
+  glUseProgram(meshProgram.id);
+  const Matrix4 vp = viewProjectionMatrix(camera);
+  glUniformMatrix4fv(meshProgram.viewProjection, 1, GL_FALSE, vp.data());
+  const SunLight& sun = frame->sun;
+  Vector3 dir = sun.direction.normalized();
+  if (dir == Vector3::zero()) dir = Vector3::down();
+  setVector(meshProgram.sunDirection, dir);
+  setColor(meshProgram.sunColor, sun.color * std::max(0.0f, sun.intensity));
+  setColor(meshProgram.ambient, frame->ambient);
+  setFog(meshProgram.fog, frame->fog, passFog, camera.position);
+
+  // Runs of one mesh from `first`, drawn as one instanced call each.
+  auto drawRun = [&](size_t first, size_t count) {
+    const Mesh& m = meshes[static_cast<size_t>(draws[order[first]].mesh)];
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    const size_t base = first * kInstanceFloats * sizeof(float);
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    for (GLuint c = 0; c < 4; ++c) {
+      glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+    }
+    for (GLuint c = 0; c < 3; ++c) {
+      glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+    }
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(base + 25 * sizeof(float)));
+    glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(base + 29 * sizeof(float)));
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
+    ++stats.drawCalls;
+  };
+
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  for (int m = 0; m < kPrimitiveMeshCount; ++m) {
+    if (start[m + 1] > start[m]) drawRun(start[m], start[m + 1] - start[m]);
+  }
+  if (blended > 0) {
+    alphaBlending();
+    glDepthMask(GL_FALSE);
+    size_t runStart = opaqueCount;
+    for (size_t i = opaqueCount + 1; i <= order.size(); ++i) {
+      if (i == order.size() || draws[order[i]].mesh != draws[order[runStart]].mesh) {
+        drawRun(runStart, i - runStart);
+        runStart = i;
+      }
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  stats.meshInstances += static_cast<int>(draws.size());
+}
+
+void Renderer::Impl::drawBillboards(const std::vector<Billboard>& billboards,
+                                    const CameraView& camera, RenderStats& stats) {
+  if (billboards.empty()) return;
+  order.resize(billboards.size());
+  for (uint32_t i = 0; i < billboards.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return viewDepth(camera, billboards[a].position) > viewDepth(camera, billboards[b].position);
+  });
+  billboardData.clear();
+  for (uint32_t i : order) {
+    const Billboard& b = billboards[i];
+    billboardData.insert(billboardData.end(), {b.position.x, b.position.y, b.position.z, b.size,
+                                               b.color.r, b.color.g, b.color.b, b.color.a});
+  }
+  glUseProgram(billboardProgram.id);
+  const Matrix4 vp = viewProjectionMatrix(camera);
+  glUniformMatrix4fv(billboardProgram.viewProjection, 1, GL_FALSE, vp.data());
+  setVector(billboardProgram.cameraRight, camera.rotation * Vector3::right());
+  setVector(billboardProgram.cameraUp, camera.rotation * Vector3::up());
+  setFog(billboardProgram.fog, frame->fog, passFog, camera.position);
+  glBindVertexArray(billboardVao);
+  glBindBuffer(GL_ARRAY_BUFFER, billboardBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(billboardData.size() * sizeof(float)),
+               billboardData.data(), GL_STREAM_DRAW);
+  alphaBlending();
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(billboards.size()));
+  glEnable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  ++stats.drawCalls;
+  stats.billboards += static_cast<int>(billboards.size());
+}
+
+void Renderer::Impl::drawLines(const std::vector<LineStrip>& lines, const CameraView& camera,
+                               RenderStats& stats) {
+  lineVertices.clear();
+  for (const LineStrip& l : lines) buildLineRibbon(l, camera.position, lineVertices);
+  if (lineVertices.empty()) return;
+  glUseProgram(lineProgram.id);
+  const Matrix4 vp = viewProjectionMatrix(camera);
+  glUniformMatrix4fv(lineProgram.viewProjection, 1, GL_FALSE, vp.data());
+  setFog(lineProgram.fog, frame->fog, passFog, camera.position);
+  glBindVertexArray(lineVao);
+  glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineVertices.size() * sizeof(LineVertex)),
+               lineVertices.data(), GL_STREAM_DRAW);
+  alphaBlending();
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(lineVertices.size()));
+  glEnable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  ++stats.drawCalls;
+  stats.lineSegments += static_cast<int>(lineVertices.size() / 6);
+}
+
+void Renderer::Impl::captureBackdrop(TextureHandle handle, float blurRadius, WindowSize screen,
+                                     RenderStats& stats) {
+  Texture* target = find(handle);
+  if (!target || !target->target || screen.width <= 0 || screen.height <= 0) return;
+  // Blur at half size: cheaper, and the look wants softness anyway.
+  const int w = std::max(1, screen.width / 2), h = std::max(1, screen.height / 2);
+  if (blurA.width != w || blurA.height != h) {
+    makeTarget(blurA, w, h);
+    makeTarget(blurB, w, h);
+  }
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blurA.framebuffer);
+  glBlitFramebuffer(0, 0, screen.width, screen.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  const int texels =
+      std::clamp(static_cast<int>(std::lround(blurRadius * 0.5f)), 0, kMaxBlurTexels);
+  if (texels == 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, blurA.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->framebuffer);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, target->width, target->height, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+  } else {
+    glUseProgram(blurProgram.id);
+    glUniform1i(blurProgram.source, 0);
+    glUniform1i(blurProgram.radius, texels);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(screenQuadVao);
+    glBindFramebuffer(GL_FRAMEBUFFER, blurB.framebuffer);
+    glViewport(0, 0, w, h);
+    glBindTexture(GL_TEXTURE_2D, blurA.texture);
+    glUniform2f(blurProgram.direction, 1.0f / static_cast<float>(w), 0.0f);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
+    glViewport(0, 0, target->width, target->height);
+    glBindTexture(GL_TEXTURE_2D, blurB.texture);
+    glUniform2f(blurProgram.direction, 0.0f, 1.0f / static_cast<float>(h));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    stats.drawCalls += 2;
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, screen.width, screen.height);
+}
+
+// ---- reading back ----
+
+namespace {
+
+Image readFramebuffer(GLuint framebuffer, GLenum buffer, int width, int height) {
+  Image img;
+  if (width <= 0 || height <= 0) return img;
+  img.width = width;
+  img.height = height;
+  img.rgba.resize(static_cast<size_t>(width) * height * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  glReadBuffer(buffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  return img;
+}
+
+}  // namespace
+
+Image Renderer::readPixels() const {
+  const WindowSize s = impl_->window->drawableSize();
+  return readFramebuffer(0, GL_BACK, s.width, s.height);
+}
+
+Image Renderer::readRenderTarget(TextureHandle target) const {
+  const Impl::Texture* t = impl_->find(target);
+  if (!t || !t->target) return {};
+  return readFramebuffer(t->framebuffer, GL_COLOR_ATTACHMENT0, t->width, t->height);
+}
+
+bool Renderer::saveScreenshot(const std::string& path, std::string& error) const {
+  Image img = readPixels();
+  // What the player sees is opaque, whatever blending left in the alpha.
+  for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+  return writePng(img, path, error);
+}
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#pragma once
+// The renderer's GL state. Private to engine/render: the only header besides
+// window.cpp that sees OpenGL.
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <initializer_list>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/font.h"
+#include "engine/render/lines.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+// Links a program from sources that follow a shared "#version 330 core".
+GLuint buildProgram(std::initializer_list<const char*> vertex,
+                    std::initializer_list<const char*> fragment, std::string& error);
+
+struct FogUniforms {
+  GLint cameraPosition = -1, color = -1, range = -1;
+  void locate(GLuint program);
+};
+
+struct Renderer::Impl {
+  struct Mesh {
+    GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
+    GLsizei indexCount = 0;
+  };
+  struct Texture {
+    GLuint texture = 0, framebuffer = 0, depth = 0;
+    int width = 0, height = 0;
+    bool target = false;
+  };
+  struct MeshProgram {
+    GLuint id = 0;
+    GLint viewProjection = -1, sunDirection = -1, sunColor = -1, ambient = -1;
+    FogUniforms fog;
+  };
+  struct BillboardProgram {
+    GLuint id = 0;
+    GLint viewProjection = -1, cameraRight = -1, cameraUp = -1;
+    FogUniforms fog;
+  };
+  struct LineProgram {
+    GLuint id = 0;
+    GLint viewProjection = -1;
+    FogUniforms fog;
+  };
+  struct UiProgram {
+    GLuint id = 0;
+    GLint projection = -1, sprite = -1, font = -1;
+  };
+  struct BlurProgram {
+    GLuint id = 0;
+    GLint source = -1, direction = -1, radius = -1;
+  };
+
+  ~Impl();
+  bool init(std::string& error);
+  void drawScene(const ScenePass& pass, WindowSize target, RenderStats& stats);
+  void drawMeshes(const std::vector<MeshDraw>& draws, const CameraView& camera, RenderStats& stats);
+  void drawBillboards(const std::vector<Billboard>& billboards, const CameraView& camera,
+                      RenderStats& stats);
+  void drawLines(const std::vector<LineStrip>& lines, const CameraView& camera, RenderStats& stats);
+  void captureBackdrop(TextureHandle target, float blurRadius, WindowSize screen,
+                       RenderStats& stats);
+  void drawUi(const std::vector<UiDrawItem>& items, WindowSize screen, RenderStats& stats);
+  void flushUi(GLuint sprite, RenderStats& stats);
+  Texture* find(TextureHandle handle);
+  const Texture* find(TextureHandle handle) const;
+  bool makeTarget(Texture& t, int width, int height);
+  void releaseTexture(Texture& t);
+
+  Window* window = nullptr;
+  std::unique_ptr<FontAtlas> font;
+  std::array<Mesh, kPrimitiveMeshCount> meshes{};
+  MeshProgram meshProgram;
+  BillboardProgram billboardProgram;
+  LineProgram lineProgram;
+  UiProgram uiProgram;
+  BlurProgram blurProgram;
+  GLuint instanceBuffer = 0;
+  GLuint cornerBuffer = 0, billboardVao = 0, billboardBuffer = 0;
+  GLuint lineVao = 0, lineBuffer = 0;
+  GLuint uiVao = 0, uiBuffer = 0;
+  GLuint screenQuadBuffer = 0, screenQuadVao = 0;
+  GLuint whiteTexture = 0, fontTexture = 0;
+  std::unordered_map<uint32_t, Texture> textures;
+  uint32_t nextTextureId = 1;
+  Texture blurA, blurB;  // half-size scratch for the backdrop
+
+  // Per-frame scratch, kept to avoid reallocating every frame.
+  std::vector<float> instances;
+  std::vector<uint32_t> order;
+  std::vector<float> billboardData;
+  std::vector<LineVertex> lineVertices;
+  std::vector<float> uiVertices;
+  std::vector<GlyphQuad> glyphs;
+  const FrameDescription* frame = nullptr;  // the one being rendered
+  bool passFog = true;                      // the current scene pass's fog switch
+};
+
+}  // namespace engine
