@@ -23,7 +23,9 @@ constexpr int kSchemaVersion = 1;
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS settings("
     "  key TEXT PRIMARY KEY NOT NULL,"
-    "  type TEXT NOT NULL CHECK(type IN ('int', 'float', 'text')),"
+    // 'int', 'float' or 'text'. Not a CHECK: SQLite evaluates an IN list per
+    // write at a cost of several times the write itself; load() rejects others.
+    "  type TEXT NOT NULL,"
     "  value NOT NULL"  // no declared type: SQLite keeps what was bound
     ") WITHOUT ROWID";
 

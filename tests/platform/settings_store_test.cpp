@@ -294,10 +294,11 @@ TEST(SettingsStore, DamagedRowsReadAsAbsentAndTheRestLoads) {
            "INSERT INTO settings VALUES('wide', 'int', 8589934592);"
            "INSERT INTO settings VALUES('word', 'int', 'many');"
            "INSERT INTO settings VALUES('blob', 'text', x'00ff');"
-           "INSERT INTO settings VALUES('big', 'float', 1e300);");
+           "INSERT INTO settings VALUES('big', 'float', 1e300);"
+           "INSERT INTO settings VALUES('odd', 'bool', 1);");
   engine::LogCapture log;
   SettingsStore store = SettingsStore::openFile(dir / "profile.db");
-  for (const char* key : {"wide", "word", "blob", "big"}) {
+  for (const char* key : {"wide", "word", "blob", "big", "odd"}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(store.hasKey(key));
     EXPECT_EQ(log.count(fmt::format("\"{}\"", key)), 1u);
