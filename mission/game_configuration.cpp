@@ -46,7 +46,9 @@ void GameConfiguration::SetStringGameKeyValue(std::string_view keyName, std::str
   Profile::store().setString(keyName, value);
 }
 
-bool GameConfiguration::HasKey(std::string_view keyName) { return Profile::store().hasKey(keyName); }
+bool GameConfiguration::HasKey(std::string_view keyName) {
+  return Profile::store().hasKey(keyName);
+}
 
 void GameConfiguration::SetGameObjectStatus(engine::GameObject* obj, bool val) {
   if (obj) obj->setActive(val);

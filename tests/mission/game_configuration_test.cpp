@@ -21,9 +21,11 @@ class GameConfigurationTest : public ::testing::Test {
 
 TEST_F(GameConfigurationTest, FirstLaunchStoresTheDefaultsOnce) {
   create();
-  const std::pair<const char*, int> expected[] = {
-      {"default", 1}, {"Dollars", 1800}, {"gold", 10},     {"selectedWeapon", 1}, {"SelectedLevel", 0},
-      {"TotalLevelClear", 1}, {"playerXP", 5}, {"playerLevel", 1}, {"sound", 0}, {"music", 0}};
+  const std::pair<const char*, int> expected[] = {{"default", 1},       {"Dollars", 1800},
+                                                  {"gold", 10},         {"selectedWeapon", 1},
+                                                  {"SelectedLevel", 0}, {"TotalLevelClear", 1},
+                                                  {"playerXP", 5},      {"playerLevel", 1},
+                                                  {"sound", 0},         {"music", 0}};
   for (auto [key, value] : expected) EXPECT_EQ(GC::GetIntegerGameKeyValue(key), value) << key;
   EXPECT_EQ(GC::GetStringGameKeyValue("playerName"), "Your Name");
   GC::SetIntegerGameKeyValue("Dollars", 50);
@@ -47,7 +49,9 @@ TEST_F(GameConfigurationTest, AddingKeepsTheBalanceWithinZeroAndIntMax) {
   };
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   const Case cases[] = {
-      {300, -500, 0},  {800, -500, 300}, {0, 250, 250},
+      {300, -500, 0},
+      {800, -500, 300},
+      {0, 250, 250},
       {kMax - 10, 1000, kMax},  // would wrap to a negative and be wiped to 0
       {5, std::numeric_limits<int32_t>::min(), 0},
   };
