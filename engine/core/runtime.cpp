@@ -91,7 +91,7 @@ void Runtime::activateComponent(Component& c) {
 void Runtime::enableComponent(Component& c) {
   if (c.live_) return;
   c.live_ = true;
-  liveAdded_.push_back({c.type_->executionOrder, c.creationOrder_, &c});
+  liveAdded_.push_back({c.type_->executionOrder, c.creationOrder_, &c, c.type_});
   if (!c.started_) pendingStarts_.emplace_back(&c);
   c.onEnable();
 }
@@ -134,13 +134,15 @@ void Runtime::compactLive() {
   liveRemoved_ = 0;
 }
 
-template <class F>
-void Runtime::dispatch(F&& call) {
+template <class Has, class F>
+void Runtime::dispatch(Has&& has, F&& call) {
   mergeLive();
   compactLive();
   ++dispatching_;
-  for (size_t i = 0; i < live_.size(); ++i)
-    if (Component* c = live_[i].component) call(*c);
+  for (size_t i = 0; i < live_.size(); ++i) {
+    const LiveEntry& e = live_[i];
+    if (e.component && has(*e.type)) call(*e.component);
+  }
   --dispatching_;
   compactLive();
 }
@@ -194,14 +196,9 @@ void Runtime::destroyComponentNow(Component& c) {
                 [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
 }
 
-void Runtime::destroyObjectNow(GameObject& object) {
-  if (object.destroying_) return;
-  std::vector<GameObject*> subtree{&object};
-  for (size_t i = 0; i < subtree.size(); ++i)
-    for (Transform* child : subtree[i]->transform_.children())
-      subtree.push_back(&child->gameObject());
+// onDisable for everything that was live, then onDestroy.
+void Runtime::retire(const std::vector<GameObject*>& subtree) {
   for (GameObject* o : subtree) o->destroying_ = true;
-  // onDisable for everything that was live, then onDestroy.
   for (GameObject* o : subtree) {
     o->activeInHierarchy_ = false;
     for (size_t i = 0; i < o->components_.size(); ++i) disableComponent(*o->components_[i]);
@@ -211,6 +208,22 @@ void Runtime::destroyObjectNow(GameObject& object) {
       o->components_[i]->destroying_ = true;
       finalizeComponent(*o->components_[i]);
     }
+}
+
+void Runtime::destroyAllNow(Scene& scene) {
+  retire(scene.allObjects());
+  scene.roots_.clear();
+  // Newest first, so no child outlives the transform it points at.
+  while (!scene.objects_.empty()) scene.objects_.pop_back();
+}
+
+void Runtime::destroyObjectNow(GameObject& object) {
+  if (object.destroying_) return;
+  std::vector<GameObject*> subtree{&object};
+  for (size_t i = 0; i < subtree.size(); ++i)
+    for (Transform* child : subtree[i]->transform_.children())
+      subtree.push_back(&child->gameObject());
+  retire(subtree);
   Scene& scene = object.scene();
   if (object.transform_.parent_)
     object.transform_.detachFromParent();
@@ -219,7 +232,6 @@ void Runtime::destroyObjectNow(GameObject& object) {
   std::vector<std::unique_ptr<GameObject>> owned;
   for (GameObject* o : subtree)
     if (auto p = o->scene().release(*o)) owned.push_back(std::move(p));
-  // Children first, so no child outlives the transform it points at.
   while (!owned.empty()) owned.pop_back();
 }
 
@@ -247,24 +259,20 @@ void Runtime::step(float realDeltaTime) {
     time_.fixedTime_ += step;
     time_.inFixedStep_ = true;
     runStarts();
-    dispatch([](Component& c) {
-      if (c.type_->hasFixedUpdate) c.fixedUpdate();
-    });
+    dispatch([](const ComponentType& t) { return t.hasFixedUpdate; },
+             [](Component& c) { c.fixedUpdate(); });
     eachSystem([&](System& s) { s.fixedStep(step); });
     time_.inFixedStep_ = false;
   }
   if (time_.fixedAccumulator_ < 0) time_.fixedAccumulator_ = 0;
 
   runStarts();
-  dispatch([](Component& c) {
-    if (c.type_->hasUpdate) c.update();
-  });
+  dispatch([](const ComponentType& t) { return t.hasUpdate; }, [](Component& c) { c.update(); });
   routines_.resumeDue();
   delayedCalls_.dispatchDue();
   eachSystem([](System& s) { s.afterUpdate(); });
-  dispatch([](Component& c) {
-    if (c.type_->hasLateUpdate) c.lateUpdate();
-  });
+  dispatch([](const ComponentType& t) { return t.hasLateUpdate; },
+           [](Component& c) { c.lateUpdate(); });
   eachSystem([](System& s) { s.lateFrame(); });
   processDestroys();
   eachSystem([](System& s) { s.endFrame(); });

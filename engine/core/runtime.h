@@ -137,10 +137,13 @@ class Runtime {
   friend void destroy(GameObject*, float);
   friend void destroy(Component*, float);
 
+  // Kept beside the pointer so the loop skips types without the call
+  // without touching the component's memory.
   struct LiveEntry {
     int order;
     uint64_t creation;
     Component* component;  // null once removed; compacted after each pass
+    const ComponentType* type;
   };
   struct SystemEntry {
     std::type_index id;
@@ -163,14 +166,17 @@ class Runtime {
   void enableComponent(Component& c);
   void disableComponent(Component& c);
   void runStarts();
-  template <class F>
-  void dispatch(F&& call);
+  template <class Has, class F>
+  void dispatch(Has&& has, F&& call);
   void mergeLive();
   void compactLive();
 
   void scheduleDestroy(GameObject* object, Component* component, float delay);
   void processDestroys();
   void destroyObjectNow(GameObject& object);
+  // A whole scene at once: one pass, not one search per object.
+  void destroyAllNow(Scene& scene);
+  void retire(const std::vector<GameObject*>& objects);
   void destroyComponentNow(Component& component);
   void finalizeComponent(Component& c);
 

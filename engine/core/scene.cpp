@@ -112,9 +112,6 @@ void Scene::moveTo(GameObject& root, Scene& other) {
   }
 }
 
-void Scene::destroyAllNow() {
-  while (!roots_.empty()) runtime_.destroyObjectNow(*roots_.front());
-  objects_.clear();
-}
+void Scene::destroyAllNow() { runtime_.destroyAllNow(*this); }
 
 }  // namespace engine

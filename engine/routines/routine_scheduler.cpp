@@ -127,6 +127,7 @@ void RoutineScheduler::finish(RoutineRecord& r) {
   }
   if (r.parent && r.parent->child == &r) r.parent->child = nullptr;
   r.parent = nullptr;
+  if (!r.finished) ++finishedSinceSweep_;
   r.finished = true;
   // A frame can only be destroyed while it is suspended; a running one is
   // destroyed by the sweep once it has suspended.
@@ -138,8 +139,14 @@ void RoutineScheduler::finish(RoutineRecord& r) {
 }
 
 void RoutineScheduler::sweep() {
-  std::erase_if(records_, [](const std::unique_ptr<RoutineRecord>& r) {
-    if (!r->finished || r->running) return false;
+  if (finishedSinceSweep_ == 0) return;
+  finishedSinceSweep_ = 0;
+  std::erase_if(records_, [this](const std::unique_ptr<RoutineRecord>& r) {
+    if (!r->finished) return false;
+    if (r->running) {
+      ++finishedSinceSweep_;  // swept once it has suspended
+      return false;
+    }
     if (r->handle) r->handle.destroy();
     return true;
   });

@@ -63,6 +63,7 @@ class RoutineScheduler {
   std::vector<std::unique_ptr<detail::RoutineRecord>> records_;
   uint64_t nextId_ = 1;
   int resumeDepth_ = 0;
+  size_t finishedSinceSweep_ = 0;
 };
 
 }  // namespace engine

@@ -1,0 +1,75 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace kestrel {
+
+namespace {
+template <class T>
+bool parseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+}  // namespace
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+  ParseResult r;
+  AppOptions& o = r.options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+        r.error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h")
+      o.help = true;
+    else if (a == "--headless")
+      o.headless = true;
+    else if (a == "--scene") {
+      if (!value(o.scene)) return r;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return r;
+    } else if (a == "--profile") {
+      if (!value(o.profile)) return r;
+    } else if (a == "--input") {
+      if (!value(o.input)) return r;
+    } else if (a == "--autoplay") {
+      if (!value(o.autoplay)) return r;
+    } else if (a == "--frames") {
+      if (!value(v)) return r;
+      int64_t n = 0;
+      if (!parseNumber(v, n) || n < 0)
+        return r.error = "--frames takes a whole number of frames, not '" + v + "'", r;
+      o.frames = n;
+    } else if (a == "--seed") {
+      if (!value(v)) return r;
+      if (!parseNumber(v, o.seed))
+        return r.error = "--seed takes a whole number, not '" + v + "'", r;
+    } else {
+      r.error = "unknown option '" + a + "'";
+      return r;
+    }
+  }
+  return r;
+}
+
+std::string usageText() {
+  return "usage: kestrel [options]\n"
+         "  --headless          run without a window (fixed 60 Hz frames)\n"
+         "  --scene NAME        start in this scene instead of the boot scene\n"
+         "  --frames N          stop after N frames (headless default: 600)\n"
+         "  --seed S            seed of the random numbers (default 1)\n"
+         "  --screenshot PATH   save the last frame as a PNG\n"
+         "  --profile PATH      profile database (default: the user's data folder)\n"
+         "  --input FILE        replay a scripted input file\n"
+         "  --autoplay win      a bot plays the mission to its end and prints the result\n"
+         "  --help              this text\n";
+}
+
+}  // namespace kestrel

@@ -1,0 +1,33 @@
+#pragma once
+// The kestrel program's command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrel {
+
+struct AppOptions {
+  bool headless = false;
+  bool help = false;
+  std::string scene;              // empty: the boot scene
+  std::optional<int64_t> frames;  // headless default: kDefaultHeadlessFrames
+  uint64_t seed = 1;
+  std::string screenshot;  // PNG path, taken after the frames
+  std::string profile;     // profile database path
+  std::string input;       // scripted input file
+  std::string autoplay;    // a mission bot ("win") that plays to the end
+
+  static constexpr int64_t kDefaultHeadlessFrames = 600;
+};
+
+struct ParseResult {
+  AppOptions options;
+  std::string error;  // one line, empty when the command line is good
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string usageText();
+
+}  // namespace kestrel

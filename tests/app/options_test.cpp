@@ -1,0 +1,39 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrel {
+namespace {
+
+TEST(AppOptions, ParsesEveryFlag) {
+  const ParseResult r =
+      parseOptions({"--headless", "--scene", "Gameplay", "--frames", "120", "--seed", "42",
+                    "--screenshot", "a.png", "--profile", "p.db", "--input", "in.txt"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(r.options.headless);
+  EXPECT_EQ(r.options.scene, "Gameplay");
+  EXPECT_EQ(r.options.frames, 120);
+  EXPECT_EQ(r.options.seed, 42u);
+  EXPECT_EQ(r.options.screenshot, "a.png");
+  EXPECT_EQ(r.options.profile, "p.db");
+  EXPECT_EQ(r.options.input, "in.txt");
+}
+
+TEST(AppOptions, BadFlagsGiveOneClearLine) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--fly"}, "unknown option '--fly'"},
+      {{"--frames"}, "--frames needs a value"},
+      {{"--frames", "-3"}, "--frames takes a whole number of frames, not '-3'"},
+      {{"--frames", "12x"}, "--frames takes a whole number of frames, not '12x'"},
+      {{"--seed", "many"}, "--seed takes a whole number, not 'many'"},
+      {{"--scene", "--headless"}, "--scene needs a value"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseOptions(c.args).error, c.error);
+}
+
+}  // namespace
+}  // namespace kestrel
