@@ -6,8 +6,13 @@ namespace engine {
 
 namespace {
 
-constexpr int kRingSegments = 24;  // around the y axis
-constexpr int kSphereRings = 16;   // pole to pole
+// Tessellation of the round shapes: segments around the y axis and rings
+// from pole to pole (even, so there is an equator to stretch a capsule at).
+struct Tessellation {
+  int segments, rings;
+};
+constexpr Tessellation kHigh{24, 16};
+constexpr Tessellation kLow{12, 8};
 
 class MeshBuilder {
  public:
@@ -47,8 +52,8 @@ class MeshBuilder {
   MeshData mesh_;
 };
 
-Vector3 ringPoint(int segment, float radius, float y) {
-  const float phi = 2.0f * math::kPi * static_cast<float>(segment) / kRingSegments;
+Vector3 ringPoint(int segment, int segments, float radius, float y) {
+  const float phi = 2.0f * math::kPi * static_cast<float>(segment) / static_cast<float>(segments);
   return {radius * std::cos(phi), y, radius * std::sin(phi)};
 }
 
@@ -69,36 +74,37 @@ MeshData box() {
 
 // A latitude-longitude sphere of radius 0.5 whose upper half is lifted by
 // `stretch` and lower half lowered by it: stretch 0 is a sphere, 0.5 a capsule.
-MeshData roundedBody(float stretch) {
+MeshData roundedBody(float stretch, Tessellation t) {
   MeshBuilder b;
   std::vector<std::vector<uint32_t>> rings;
-  for (int ring = 0; ring <= kSphereRings; ++ring) {
-    const float theta = math::kPi * static_cast<float>(ring) / kSphereRings;
-    const bool upper = ring <= kSphereRings / 2;
+  for (int ring = 0; ring <= t.rings; ++ring) {
+    const float theta = math::kPi * static_cast<float>(ring) / static_cast<float>(t.rings);
+    const bool upper = ring <= t.rings / 2;
     // The equator is emitted twice when stretched: once for each half.
-    const int copies = (stretch > 0.0f && ring == kSphereRings / 2) ? 2 : 1;
+    const int copies = (stretch > 0.0f && ring == t.rings / 2) ? 2 : 1;
     for (int copy = 0; copy < copies; ++copy) {
       const float lift = (upper && copy == 0) ? stretch : -stretch;
       std::vector<uint32_t> ids;
-      for (int s = 0; s <= kRingSegments; ++s) {
-        const Vector3 n = ringPoint(s, std::sin(theta), std::cos(theta));
+      for (int s = 0; s <= t.segments; ++s) {
+        const Vector3 n = ringPoint(s, t.segments, std::sin(theta), std::cos(theta));
         ids.push_back(b.vertex(n * 0.5f + Vector3{0, lift, 0}, n));
       }
       rings.push_back(std::move(ids));
     }
   }
   for (size_t r = 0; r + 1 < rings.size(); ++r) {
-    for (int s = 0; s < kRingSegments; ++s) {
+    for (int s = 0; s < t.segments; ++s) {
       b.quad(rings[r][s], rings[r][s + 1], rings[r + 1][s + 1], rings[r + 1][s]);
     }
   }
   return b.take();
 }
 
-MeshData cylinder() {
+MeshData cylinder(Tessellation t) {
   MeshBuilder b;
-  for (int s = 0; s < kRingSegments; ++s) {
-    const Vector3 n0 = ringPoint(s, 1.0f, 0.0f), n1 = ringPoint(s + 1, 1.0f, 0.0f);
+  for (int s = 0; s < t.segments; ++s) {
+    const Vector3 n0 = ringPoint(s, t.segments, 1.0f, 0.0f);
+    const Vector3 n1 = ringPoint(s + 1, t.segments, 1.0f, 0.0f);
     b.quad(b.vertex(n0 * 0.5f + Vector3{0, -1, 0}, n0), b.vertex(n1 * 0.5f + Vector3{0, -1, 0}, n1),
            b.vertex(n1 * 0.5f + Vector3{0, 1, 0}, n1), b.vertex(n0 * 0.5f + Vector3{0, 1, 0}, n0));
   }
@@ -106,8 +112,10 @@ MeshData cylinder() {
     const Vector3 n{0, y, 0};
     const uint32_t centre = b.vertex({0, y, 0}, n);
     std::vector<uint32_t> rim;
-    for (int s = 0; s <= kRingSegments; ++s) rim.push_back(b.vertex(ringPoint(s, 0.5f, y), n));
-    for (int s = 0; s < kRingSegments; ++s) b.triangle(centre, rim[s], rim[s + 1]);
+    for (int s = 0; s <= t.segments; ++s) {
+      rim.push_back(b.vertex(ringPoint(s, t.segments, 0.5f, y), n));
+    }
+    for (int s = 0; s < t.segments; ++s) b.triangle(centre, rim[s], rim[s + 1]);
   }
   return b.take();
 }
@@ -133,22 +141,40 @@ MeshData ramp() {
 
 }  // namespace
 
-MeshData buildPrimitiveMesh(PrimitiveMesh mesh) {
+MeshData buildPrimitiveMesh(PrimitiveMesh mesh, MeshDetail detail) {
+  const Tessellation t = detail == MeshDetail::High ? kHigh : kLow;
   switch (mesh) {
     case PrimitiveMesh::Box:
       return box();
     case PrimitiveMesh::Sphere:
-      return roundedBody(0.0f);
+      return roundedBody(0.0f, t);
     case PrimitiveMesh::Capsule:
-      return roundedBody(0.5f);
+      return roundedBody(0.5f, t);
     case PrimitiveMesh::Cylinder:
-      return cylinder();
+      return cylinder(t);
     case PrimitiveMesh::Plane:
       return plane();
     case PrimitiveMesh::Ramp:
       return ramp();
   }
   return box();
+}
+
+float primitiveBoundingRadius(PrimitiveMesh mesh) {
+  switch (mesh) {
+    case PrimitiveMesh::Sphere:
+      return 0.5f;
+    case PrimitiveMesh::Capsule:
+      return 1.0f;
+    case PrimitiveMesh::Cylinder:
+      return std::sqrt(1.25f);
+    case PrimitiveMesh::Plane:
+      return std::sqrt(50.0f);
+    case PrimitiveMesh::Box:
+    case PrimitiveMesh::Ramp:
+      break;
+  }
+  return std::sqrt(0.75f);
 }
 
 }  // namespace engine

@@ -22,6 +22,13 @@ struct MeshData {
   std::vector<uint32_t> indices;
 };
 
-MeshData buildPrimitiveMesh(PrimitiveMesh mesh);
+// Round shapes have a coarse version for when they cover few pixels; the
+// flat ones are the same at both levels.
+enum class MeshDetail : uint8_t { High, Low };
+
+MeshData buildPrimitiveMesh(PrimitiveMesh mesh, MeshDetail detail = MeshDetail::High);
+
+// Radius of a sphere around the mesh's origin that holds all of it.
+float primitiveBoundingRadius(PrimitiveMesh mesh);
 
 }  // namespace engine

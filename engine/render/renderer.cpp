@@ -225,8 +225,9 @@ bool Renderer::Impl::init(std::string& error) {
 
   // Primitive meshes, with instance attributes enabled (pointed per draw).
   glGenBuffers(1, &instanceBuffer);
-  for (int i = 0; i < kPrimitiveMeshCount; ++i) {
-    const MeshData data = buildPrimitiveMesh(static_cast<PrimitiveMesh>(i));
+  for (int i = 0; i < kMeshBuckets; ++i) {
+    const MeshData data = buildPrimitiveMesh(static_cast<PrimitiveMesh>(i / 2),
+                                             i % 2 ? MeshDetail::Low : MeshDetail::High);
     Mesh& m = meshes[static_cast<size_t>(i)];
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
@@ -504,46 +505,118 @@ void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, RenderS
   glViewport(0, 0, target.width, target.height);
 }
 
+namespace {
+
+// Planes of the view volume, pointing inward (from the view-projection rows).
+struct Frustum {
+  std::array<Vector4, 6> planes;
+
+  explicit Frustum(const Matrix4& vp) {
+    auto row = [&](int r) { return Vector4{vp(r, 0), vp(r, 1), vp(r, 2), vp(r, 3)}; };
+    const Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    auto add = [](Vector4 a, Vector4 b, float k) {
+      return Vector4{a.x + k * b.x, a.y + k * b.y, a.z + k * b.z, a.w + k * b.w};
+    };
+    planes = {add(r3, r0, 1),  add(r3, r0, -1), add(r3, r1, 1),
+              add(r3, r1, -1), add(r3, r2, 1),  add(r3, r2, -1)};
+    for (Vector4& p : planes) {
+      const float n = Vector3{p.x, p.y, p.z}.magnitude();
+      if (n > 0.0f) p = {p.x / n, p.y / n, p.z / n, p.w / n};
+    }
+  }
+
+  bool touches(Vector3 centre, float radius) const {
+    for (const Vector4& p : planes) {
+      if (p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w < -radius) return false;
+    }
+    return true;
+  }
+};
+
+float largestAxisScale(const Matrix4& m) {
+  const float x = Vector3{m(0, 0), m(1, 0), m(2, 0)}.sqrMagnitude();
+  const float y = Vector3{m(0, 1), m(1, 1), m(2, 1)}.sqrMagnitude();
+  const float z = Vector3{m(0, 2), m(1, 2), m(2, 2)}.sqrMagnitude();
+  return std::sqrt(std::max({x, y, z}));
+}
+
+bool isRound(PrimitiveMesh m) {
+  return m == PrimitiveMesh::Sphere || m == PrimitiveMesh::Capsule || m == PrimitiveMesh::Cylinder;
+}
+
+constexpr float kLowDetailPixels = 40.0f;  // radius on screen below which round shapes go coarse
+
+}  // namespace
+
 void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const CameraView& camera,
                                 RenderStats& stats) {
   if (draws.empty()) return;
-  // Opaque draws grouped by mesh, then blended ones far to near.
-  std::array<uint32_t, kPrimitiveMeshCount + 1> start{};
-  size_t blended = 0;
-  for (const MeshDraw& d : draws) {
-    if (d.color.a < 1.0f)
-      ++blended;
-    else
-      ++start[static_cast<size_t>(d.mesh) + 1];
-  }
-  for (int i = 1; i <= kPrimitiveMeshCount; ++i) start[i] += start[i - 1];
-  const uint32_t opaqueCount = start[kPrimitiveMeshCount];
-  order.assign(draws.size(), 0);
-  std::array<uint32_t, kPrimitiveMeshCount> fill{};
-  uint32_t blendedAt = opaqueCount;
+  const Matrix4 vp = viewProjectionMatrix(camera);
+  const Frustum frustum(vp);
+  // Pixels per metre at depth 1 (perspective) or at any depth (orthographic).
+  const float viewHeight = camera.viewport.height * camera.targetSize.y;
+  const float pixelsPerMetre =
+      camera.orthographic
+          ? viewHeight * 0.5f / camera.orthographicSize
+          : viewHeight * 0.5f / std::tan(camera.fieldOfView * math::kDegToRad * 0.5f);
+  const Vector3 forward = cameraForward(camera);
+
+  // Each visible draw gets a bucket (mesh and detail); opaque ones are drawn
+  // bucket by bucket, blended ones afterwards from far to near.
+  keys.clear();
+  order.clear();
+  std::array<uint32_t, kMeshBuckets + 1> start{};
+  size_t blendedCount = 0;
   for (uint32_t i = 0; i < draws.size(); ++i) {
     const MeshDraw& d = draws[i];
-    if (d.color.a < 1.0f)
-      order[blendedAt++] = i;
-    else {
-      const auto m = static_cast<size_t>(d.mesh);
-      order[start[m] + fill[m]++] = i;
+    const Vector3 centre = d.model.position();
+    const float radius = primitiveBoundingRadius(d.mesh) * largestAxisScale(d.model);
+    if (!frustum.touches(centre, radius)) {
+      ++stats.culled;
+      continue;
     }
+    bool low = false;
+    if (isRound(d.mesh)) {
+      const float depth =
+          std::max(Vector3::dot(centre - camera.position, forward), camera.nearClip);
+      const float pixels = radius * pixelsPerMetre / (camera.orthographic ? 1.0f : depth);
+      low = pixels < kLowDetailPixels;
+    }
+    const auto key = static_cast<uint8_t>(static_cast<int>(d.mesh) * 2 + (low ? 1 : 0));
+    keys.push_back(key);
+    order.push_back(i);
+    if (d.color.a < 1.0f)
+      ++blendedCount;
+    else
+      ++start[key + 1u];
   }
-  std::stable_sort(order.begin() + opaqueCount, order.end(), [&](uint32_t a, uint32_t b) {
-    return viewDepth(camera, draws[a].model.position()) >
-           viewDepth(camera, draws[b].model.position());
+  if (order.empty()) return;
+  for (int b = 1; b <= kMeshBuckets; ++b) start[b] += start[b - 1];
+  const uint32_t opaqueCount = start[kMeshBuckets];
+  sorted.assign(order.size(), 0);
+  std::array<uint32_t, kMeshBuckets> fill{};
+  uint32_t blendedAt = opaqueCount;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const uint32_t slot = order[k];  // index into draws
+    if (draws[slot].color.a < 1.0f)
+      sorted[blendedAt++] = static_cast<uint32_t>(k);
+    else
+      sorted[start[keys[k]] + fill[keys[k]]++] = static_cast<uint32_t>(k);
+  }
+  std::stable_sort(sorted.begin() + opaqueCount, sorted.end(), [&](uint32_t a, uint32_t b) {
+    return viewDepth(camera, draws[order[a]].model.position()) >
+           viewDepth(camera, draws[order[b]].model.position());
   });
 
-  instances.resize(draws.size() * kInstanceFloats);
-  for (size_t i = 0; i < order.size(); ++i)
-    packInstance(draws[order[i]], &instances[i * kInstanceFloats]);
+  instances.resize(sorted.size() * kInstanceFloats);
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    packInstance(draws[order[sorted[i]]], &instances[i * kInstanceFloats]);
+  }
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
                instances.data(), GL_STREAM_DRAW);
 
   glUseProgram(meshProgram.id);
-  const Matrix4 vp = viewProjectionMatrix(camera);
   glUniformMatrix4fv(meshProgram.viewProjection, 1, GL_FALSE, vp.data());
   const SunLight& sun = frame->sun;
   Vector3 dir = sun.direction.normalized();
@@ -553,25 +626,23 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
   setColor(meshProgram.ambient, frame->ambient);
   setFog(meshProgram.fog, frame->fog, passFog, camera.position);
 
-  // Runs of one mesh from `first`, drawn as one instanced call each.
+  // One instanced call for `count` instances of one bucket from `first` on.
   auto drawRun = [&](size_t first, size_t count) {
-    const Mesh& m = meshes[static_cast<size_t>(draws[order[first]].mesh)];
+    const Mesh& m = meshes[keys[sorted[first]]];
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     const size_t base = first * kInstanceFloats * sizeof(float);
     const GLsizei stride = kInstanceFloats * sizeof(float);
-    for (GLuint c = 0; c < 4; ++c) {
-      glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
-    }
+    auto at = [base](size_t floats) {
+      return reinterpret_cast<void*>(base + floats * sizeof(float));
+    };
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride, at(c * 4));
     for (GLuint c = 0; c < 3; ++c) {
-      glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+      glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride, at(16 + c * 3));
     }
-    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(base + 25 * sizeof(float)));
-    glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(base + 29 * sizeof(float)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(25));
+    glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, at(29));
     glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(count));
     ++stats.drawCalls;
@@ -579,15 +650,15 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
 
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  for (int m = 0; m < kPrimitiveMeshCount; ++m) {
-    if (start[m + 1] > start[m]) drawRun(start[m], start[m + 1] - start[m]);
+  for (int b = 0; b < kMeshBuckets; ++b) {
+    if (start[b + 1] > start[b]) drawRun(start[b], start[b + 1] - start[b]);
   }
-  if (blended > 0) {
+  if (blendedCount > 0) {
     alphaBlending();
     glDepthMask(GL_FALSE);
     size_t runStart = opaqueCount;
-    for (size_t i = opaqueCount + 1; i <= order.size(); ++i) {
-      if (i == order.size() || draws[order[i]].mesh != draws[order[runStart]].mesh) {
+    for (size_t i = opaqueCount + 1; i <= sorted.size(); ++i) {
+      if (i == sorted.size() || keys[sorted[i]] != keys[sorted[runStart]]) {
         drawRun(runStart, i - runStart);
         runStart = i;
       }
@@ -595,7 +666,7 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
-  stats.meshInstances += static_cast<int>(draws.size());
+  stats.meshInstances += static_cast<int>(sorted.size());
 }
 
 void Renderer::Impl::drawBillboards(const std::vector<Billboard>& billboards,
@@ -723,6 +794,8 @@ Image readFramebuffer(GLuint framebuffer, GLenum buffer, int width, int height) 
 }
 
 }  // namespace
+
+void Renderer::finish() const { glFinish(); }
 
 Image Renderer::readPixels() const {
   const WindowSize s = impl_->window->drawableSize();

@@ -35,7 +35,8 @@ struct RendererSettings {
 
 struct RenderStats {
   int drawCalls = 0;
-  int meshInstances = 0;
+  int meshInstances = 0;  // drawn, after culling
+  int culled = 0;         // mesh draws outside their camera's view
   int billboards = 0;
   int lineSegments = 0;
   int uiItems = 0;
@@ -52,6 +53,8 @@ class Renderer {
 
   void render(const FrameDescription& frame);
   const RenderStats& stats() const { return stats_; }
+  // Blocks until the GPU has finished everything issued (for measurements).
+  void finish() const;
 
   // An image with rows top to bottom (as image files store them).
   TextureHandle createTexture(int width, int height, std::span<const uint8_t> rgba);

@@ -24,6 +24,9 @@ struct FogUniforms {
   void locate(GLuint program);
 };
 
+// Primitive meshes at two levels of detail: bucket = mesh * 2 + (low ? 1 : 0).
+inline constexpr int kMeshBuckets = kPrimitiveMeshCount * 2;
+
 struct Renderer::Impl {
   struct Mesh {
     GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
@@ -76,7 +79,7 @@ struct Renderer::Impl {
 
   Window* window = nullptr;
   std::unique_ptr<FontAtlas> font;
-  std::array<Mesh, kPrimitiveMeshCount> meshes{};
+  std::array<Mesh, kMeshBuckets> meshes{};
   MeshProgram meshProgram;
   BillboardProgram billboardProgram;
   LineProgram lineProgram;
@@ -94,7 +97,9 @@ struct Renderer::Impl {
 
   // Per-frame scratch, kept to avoid reallocating every frame.
   std::vector<float> instances;
-  std::vector<uint32_t> order;
+  std::vector<uint32_t> order;   // visible draws, as indices into the pass's list
+  std::vector<uint8_t> keys;     // mesh bucket of each visible draw
+  std::vector<uint32_t> sorted;  // visible draws in drawing order (indices into order)
   std::vector<float> billboardData;
   std::vector<LineVertex> lineVertices;
   std::vector<float> uiVertices;

@@ -362,17 +362,24 @@ TEST_F(Screenshot, BlurredBackdropKeepsTheFrozenFrame) {
   renderer_->destroyTexture(backdrop);
 }
 
-TEST_F(Screenshot, ThousandBoxesAreOneDrawCall) {
+TEST_F(Screenshot, ManyBoxesAreOneDrawCallAndOffscreenOnesAreCulled) {
   FrameDescription f = baseFrame();
   for (int i = 0; i < 1000; ++i) {
-    f.world.meshes.push_back(draw(PrimitiveMesh::Box,
-                                  {float(i % 40) - 20, 0.5f, 5.0f + float(i / 40)},
-                                  {0.5f, 0.5f, 0.5f}, Color(0.5f, 0.5f, 0.5f)));
+    const Vector3 p{static_cast<float>(i % 40) - 20, 0.5f, 5.0f + static_cast<float>(i / 40)};
+    f.world.meshes.push_back(draw(PrimitiveMesh::Box, p, {0.5f, 0.5f, 0.5f}, Color::white()));
   }
-  renderer_->render(f);
-  EXPECT_EQ(renderer_->stats().meshInstances, 1000);
-  EXPECT_EQ(renderer_->stats().drawCalls, 1);
-  window_->swapBuffers();
+  // Its centre is far outside the view, its right end reaches into it.
+  f.world.meshes.push_back(
+      draw(PrimitiveMesh::Box, {-40, 1.7f, 10}, {70, 1, 1}, Color::red(), false));
+  const Image img = render(f);
+  const RenderStats& stats = renderer_->stats();
+  EXPECT_EQ(stats.meshInstances + stats.culled, 1001);
+  EXPECT_GT(stats.culled, 100);
+  EXPECT_EQ(stats.drawCalls, 1);
+  f.world.camera.targetSize = {kWidth, kHeight};
+  const Vector3 wallEnd = worldToScreen(f.world.camera, {-7, 1.7f, 9.5f});
+  const int x = static_cast<int>(wallEnd.x), y = static_cast<int>(wallEnd.y);
+  EXPECT_COLOR(img.average(x - 3, y - 3, x + 3, y + 3), Color::red(), 0.02f);
 }
 
 TEST_F(Screenshot, ScreenshotPngMatchesTheBackBuffer) {
