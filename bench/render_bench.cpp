@@ -1,0 +1,192 @@
+// Frame cost on the software rasteriser (llvmpipe, offscreen). The figure that
+// counts is the ratio of the renderer's frame to the same primitives drawn the
+// plain way (one GL draw call each, same shaders and meshes).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/render/gl_shaders.h"
+#include "engine/render/primitives.h"
+#include "engine/render/renderer.h"
+#include "engine/render/renderer_gl.h"
+#include "engine/render/window.h"
+
+namespace engine {
+namespace {
+
+constexpr int kPrimitives = 1000;
+
+struct Gpu {
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer> renderer;
+  std::string error;
+};
+
+Gpu& gpu() {
+  static Gpu g = [] {
+    Gpu r;
+    WindowSettings s;
+    s.vsync = false;
+    if (!std::getenv("SDL_VIDEODRIVER")) s.videoDriver = "offscreen";
+    r.window = Window::open(s, r.error);
+    if (r.window) r.renderer = Renderer::create(*r.window, r.error);
+    return r;
+  }();
+  return g;
+}
+
+// A yard: 1,000 lit primitives of every kind on a 40 x 25 grid, with fog.
+FrameDescription yard(int count) {
+  FrameDescription f;
+  f.fog = {true, f.skyColor, 20.0f, 120.0f};
+  f.world.camera.position = {0, 6, -12};
+  f.world.camera.rotation = Quaternion::euler(15, 0, 0);
+  f.world.meshes.push_back(
+      {PrimitiveMesh::Plane, Matrix4::trs({0, 0, 20}, {}, {10, 1, 10}), {0.3f, 0.5f, 0.3f}, true});
+  const PrimitiveMesh kinds[] = {PrimitiveMesh::Box, PrimitiveMesh::Sphere, PrimitiveMesh::Capsule,
+                                 PrimitiveMesh::Cylinder, PrimitiveMesh::Ramp};
+  for (int i = 0; i < count; ++i) {
+    const Vector3 p{static_cast<float>(i % 40) * 1.5f - 30.0f, 0.5f,
+                    static_cast<float>(i / 40) * 1.5f};
+    const Color c{0.3f + 0.5f * static_cast<float>(i % 7) / 7.0f, 0.4f,
+                  0.8f - 0.5f * static_cast<float>(i % 5) / 5.0f};
+    f.world.meshes.push_back(
+        {kinds[i % 5],
+         Matrix4::trs(p, Quaternion::euler(0, static_cast<float>(i * 13), 0), {0.8f, 0.5f, 0.8f}),
+         c, true});
+  }
+  return f;
+}
+
+bool ready(benchmark::State& state) {
+  if (gpu().renderer) return true;
+  state.SkipWithError(("no GL context: " + gpu().error).c_str());
+  return false;
+}
+
+void reportFps(benchmark::State& state) {
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RenderEmptyFrame(benchmark::State& state) {
+  if (!ready(state)) return;
+  const FrameDescription f;
+  for (auto _ : state) {
+    gpu().renderer->render(f);
+    gpu().renderer->finish();
+    gpu().window->swapBuffers();
+  }
+  reportFps(state);
+}
+BENCHMARK(BM_RenderEmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderPrimitiveFrame(benchmark::State& state) {
+  if (!ready(state)) return;
+  const FrameDescription f = yard(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    gpu().renderer->render(f);
+    gpu().renderer->finish();
+    gpu().window->swapBuffers();
+  }
+  state.counters["draw_calls"] = gpu().renderer->stats().drawCalls;
+  reportFps(state);
+}
+BENCHMARK(BM_RenderPrimitiveFrame)
+    ->Arg(1)
+    ->Arg(kPrimitives)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The plain way: the same program and meshes, one draw call per primitive
+// with its instance values set as constant attributes.
+void BM_RawGlOneDrawEach(benchmark::State& state) {
+  if (!ready(state)) return;
+  const FrameDescription f = yard(kPrimitives);
+  std::string error;
+  const GLuint program =
+      buildProgram({gl_shaders::kMeshVertex}, {gl_shaders::kFog, gl_shaders::kMeshFragment}, error);
+  if (!program) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  struct RawMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+  };
+  RawMesh meshes[kPrimitiveMeshCount];
+  for (int i = 0; i < kPrimitiveMeshCount; ++i) {
+    const MeshData d = buildPrimitiveMesh(static_cast<PrimitiveMesh>(i));
+    RawMesh& m = meshes[i];
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(MeshVertex)),
+                 d.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(sizeof(Vector3)));
+    glGenBuffers(1, &m.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
+                 GL_STATIC_DRAW);
+    m.count = static_cast<GLsizei>(d.indices.size());
+  }
+  CameraView cam = f.world.camera;
+  const WindowSize screen = gpu().window->drawableSize();
+  cam.targetSize = {static_cast<float>(screen.width), static_cast<float>(screen.height)};
+  const Matrix4 vp = viewProjectionMatrix(cam);
+  const Vector3 sun = f.sun.direction.normalized();
+  for (auto _ : state) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screen.width, screen.height);
+    glClearColor(f.skyColor.r, f.skyColor.g, f.skyColor.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glUseProgram(program);
+    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE, vp.data());
+    glUniform3f(glGetUniformLocation(program, "uSunDirection"), sun.x, sun.y, sun.z);
+    glUniform3f(glGetUniformLocation(program, "uSunColor"), f.sun.color.r, f.sun.color.g,
+                f.sun.color.b);
+    glUniform3f(glGetUniformLocation(program, "uAmbient"), f.ambient.r, f.ambient.g, f.ambient.b);
+    glUniform3f(glGetUniformLocation(program, "uCameraPosition"), cam.position.x, cam.position.y,
+                cam.position.z);
+    glUniform3f(glGetUniformLocation(program, "uFogColor"), f.fog.color.r, f.fog.color.g,
+                f.fog.color.b);
+    glUniform3f(glGetUniformLocation(program, "uFogRange"), f.fog.startDistance, f.fog.endDistance,
+                1.0f);
+    for (const MeshDraw& d : f.world.meshes) {
+      const RawMesh& m = meshes[static_cast<int>(d.mesh)];
+      glBindVertexArray(m.vao);
+      for (GLuint c = 0; c < 4; ++c) glVertexAttrib4fv(2 + c, d.model.data() + c * 4);
+      // Rotation and scale only here: the normal matrix is the model's own 3x3.
+      for (GLuint c = 0; c < 3; ++c) glVertexAttrib3fv(6 + c, d.model.data() + c * 4);
+      glVertexAttrib4f(9, d.color.r, d.color.g, d.color.b, d.color.a);
+      glVertexAttrib1f(10, 1.0f);
+      glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+    }
+    glFinish();
+    gpu().window->swapBuffers();
+  }
+  for (RawMesh& m : meshes) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  glDeleteProgram(program);
+  glBindVertexArray(0);
+  reportFps(state);
+}
+BENCHMARK(BM_RawGlOneDrawEach)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace engine
