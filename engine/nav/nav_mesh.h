@@ -29,6 +29,9 @@ struct NavMeshBuildSettings {
   float maxEdgeError = 1.3f;          // cells the outline may stray from the walls
   float detailSampleDistance = 6.0f;  // cells between height samples on each polygon
   float detailSampleMaxError = 1.0f;  // cells of height error allowed
+  // Worker threads for the build (the level is built in tiles); 0 picks one per core, up to
+  // 8. The result is the same for any count.
+  int buildThreads = 0;
 
   // Empty when every value is usable; otherwise what is wrong, naming the field.
   std::string validate() const;

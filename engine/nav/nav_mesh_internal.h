@@ -2,11 +2,14 @@
 // The Detour side of NavMesh, shared by the mesh queries and the agent step. Private to
 // engine/nav: nothing outside this folder includes Recast or Detour.
 
-#include <DetourNavMesh.h>
-#include <DetourNavMeshQuery.h>
+// Spelled with the package's folder so that the benchmarks, which compare against raw Detour
+// but do not get Recast's include directory, can include this header too.
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/nav/nav_mesh.h"
@@ -32,6 +35,12 @@ struct NavMesh::Impl {
   std::vector<float> cornerPoints;
 };
 
+// Reaches a mesh's Detour objects; only code in this folder uses it.
+struct NavMeshAccess {
+  using Impl = NavMesh::Impl;
+  static Impl* impl(const NavMesh& mesh) { return mesh.impl_.get(); }
+};
+
 namespace nav_detail {
 
 // Longest polygon corridor a path may have; longer searches end in a partial path.
@@ -45,6 +54,9 @@ struct MeshPoint {
   Vector3 position;
 };
 
+// Builds the mesh into `impl` (left untouched on failure); returns the error, empty on success.
+std::string buildNavMesh(NavMeshAccess::Impl& impl, const NavGeometry& geometry,
+                         const NavMeshBuildSettings& settings, NavBuildReport& report);
 // The polygon nearest to `point` within `halfExtents`; none when the mesh is empty.
 std::optional<MeshPoint> findMeshPoint(const NavMesh& mesh, Vector3 point, Vector3 halfExtents);
 // A path from `start` (on the mesh) to the mesh point nearest to `goal`.
@@ -56,11 +68,5 @@ MeshPoint moveOnSurface(const NavMesh& mesh, const MeshPoint& from, Vector3 to);
 bool isValidPolygon(const NavMesh& mesh, dtPolyRef polygon);
 
 }  // namespace nav_detail
-
-// Reaches a mesh's Detour objects; only code in this folder uses it.
-struct NavMeshAccess {
-  using Impl = NavMesh::Impl;
-  static Impl* impl(const NavMesh& mesh) { return mesh.impl_.get(); }
-};
 
 }  // namespace engine

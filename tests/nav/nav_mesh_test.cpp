@@ -114,6 +114,8 @@ TEST(NavMeshBuild, BadInputFailsWithAReasonAndLeavesTheMeshEmpty) {
       {"NaN cell size", floor, withSettings([=](auto& s) { s.cellSize = nan; }), "cellSize"},
       {"negative radius", floor, withSettings([](auto& s) { s.agentRadius = -1; }), "agentRadius"},
       {"vertical slope", floor, withSettings([](auto& s) { s.maxSlope = 90; }), "maxSlope"},
+      {"negative threads", floor, withSettings([](auto& s) { s.buildThreads = -2; }),
+       "buildThreads"},
       {"index out of range", badIndex, {}, "triangle 12 uses vertex"},
       {"vertex not finite", badVertex, {}, "vertex 8"},
       {"nothing walkable", ceilingOnly, {}, "no walkable surface"},
@@ -130,6 +132,35 @@ TEST(NavMeshBuild, BadInputFailsWithAReasonAndLeavesTheMeshEmpty) {
     EXPECT_EQ(mesh.buildId(), 0u);
     EXPECT_FALSE(mesh.nearestPoint({0, 0, 0}).has_value());
     EXPECT_FALSE(mesh.findPath({0, 0, -5}, {0, 0, 5}).found());
+  }
+}
+
+// A level longer than one build tile: the tiles must join without seams, and the mesh must
+// not depend on how many threads built it.
+TEST(NavMeshBuild, TilesJoinAndThreadCountDoesNotChangeTheMesh) {
+  NavGeometry level;
+  addFloor(level, {0, 0, 0}, 90, 12);
+  level.addBox({-20, 1, 2}, {1, 2, 8});  // posts to walk round, on both sides of the seams
+  level.addBox({15, 1, -2}, {1, 2, 8});
+  NavPath reference;
+  for (int threads : {1, 2, 7}) {
+    SCOPED_TRACE(threads);
+    NavMeshBuildSettings settings;
+    settings.buildThreads = threads;
+    NavMesh mesh;
+    const NavBuildReport report = mesh.build(level, settings);
+    ASSERT_TRUE(report.ok) << report.error;
+    const NavPath path = mesh.findPath({-42, 0, 0}, {42, 0, 0});
+    ASSERT_EQ(path.status, NavPathStatus::Complete);
+    EXPECT_LT(path.length(), 84.0f + 2.0f) << "no detours at the seams";
+    if (threads == 1) {
+      reference = path;
+      continue;
+    }
+    ASSERT_EQ(path.corners.size(), reference.corners.size());
+    for (std::size_t i = 0; i < path.corners.size(); ++i) {
+      EXPECT_EQ(path.corners[i], reference.corners[i]) << "corner " << i;
+    }
   }
 }
 
