@@ -187,7 +187,7 @@ std::vector<std::string> FontAtlas::breakLines(std::string_view utf8, float size
   return lines;
 }
 
-void FontAtlas::layout(const UiDrawItem& item, std::vector<GlyphQuad>& out) const {
+void FontAtlas::layout(const UiDrawCommand& item, std::vector<GlyphQuad>& out) const {
   const Impl& f = *impl_;
   const float size = std::max(0.0f, item.fontSize);
   if (size <= 0.0f || item.text.empty()) return;

@@ -42,7 +42,7 @@ class FontAtlas {
   // Lines after breaking at '\n' and, with `wrapWidth` > 0, between words.
   std::vector<std::string> breakLines(std::string_view utf8, float size, float wrapWidth) const;
   // Places the glyphs of `item.text` inside its rectangle (rotation ignored).
-  void layout(const UiDrawItem& item, std::vector<GlyphQuad>& out) const;
+  void layout(const UiDrawCommand& item, std::vector<GlyphQuad>& out) const;
 
  private:
   FontAtlas() = default;

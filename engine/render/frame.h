@@ -76,17 +76,17 @@ struct ScenePass {
   std::vector<LineStrip> lines;
 };
 
-enum class FillMethod : uint8_t { None, Horizontal, Vertical, Radial360 };
-// Horizontal fills grow from the left (or right), vertical from the bottom
-// (or top), radial ones from the top, clockwise unless `fillClockwise` is off.
-enum class FillOrigin : uint8_t { Start, End };
+// Horizontal fills grow from the left (origin 0) or the right (1); vertical
+// ones from the bottom (0) or the top (1); radial ones sweep from the bottom
+// (0), right (1), top (2) or left (3), clockwise unless `fillClockwise` is off.
+enum class UiFill : uint8_t { None, Horizontal, Vertical, Radial360 };
 enum class TextAlign : uint8_t { Left, Center, Right };
 enum class TextVerticalAlign : uint8_t { Top, Middle, Bottom };
 
 // One UI element in screen pixels (bottom-left origin, y up), drawn in list
 // order. A quad with a texture is a sprite; with `text` set it is a text laid
 // out inside the rectangle.
-struct UiDrawItem {
+struct UiDrawCommand {
   Vector2 position;  // bottom-left corner of the rectangle before rotation
   Vector2 size;
   float rotation = 0.0f;      // degrees, counter-clockwise about the pivot
@@ -95,9 +95,9 @@ struct UiDrawItem {
   TextureHandle texture;  // empty: a solid quad
   Vector2 uvMin{0.0f, 0.0f};
   Vector2 uvMax{1.0f, 1.0f};
-  FillMethod fill = FillMethod::None;
+  UiFill fill = UiFill::None;
   float fillAmount = 1.0f;  // 0..1
-  FillOrigin fillOrigin = FillOrigin::Start;
+  int fillOrigin = 0;       // see UiFill
   bool fillClockwise = true;
   std::string text;        // UTF-8; a non-empty text makes this a text item
   float fontSize = 24.0f;  // pixels
@@ -128,7 +128,7 @@ struct FrameDescription {
   // draw it as a frozen backdrop, in this frame and later ones.
   TextureHandle captureBackdrop;
   float backdropBlurRadius = 8.0f;
-  std::vector<UiDrawItem> ui;
+  std::vector<UiDrawCommand> ui;
 };
 
 }  // namespace engine

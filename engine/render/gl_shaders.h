@@ -121,7 +121,7 @@ void main() { fragColor = vec4(applyFog(vColor.rgb, vWorld), vColor.a); }
 )";
 
 // UI: quads in pixels. Mode 0 samples the sprite, 1 the font atlas's coverage.
-// Fill (method, amount, origin, clockwise) discards outside the filled part,
+// Fill (method, amount, origin * 2 + clockwise) discards outside the filled part,
 // judged on the quad's own 0..1 coordinates.
 inline constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
@@ -157,19 +157,23 @@ void main() {
   int method = int(vParams.y + 0.5);
   float amount = vParams.z;
   int flags = int(vParams.w + 0.5);
-  bool fromEnd = (flags & 1) != 0;
-  bool clockwise = (flags & 2) != 0;
+  bool clockwise = (flags & 1) != 0;
+  int origin = flags >> 1;
   if (method != 0) {
     if (amount <= 0.0) discard;
     if (amount < 1.0) {
       if (method == 1) {
-        if (fromEnd ? vLocal.x < 1.0 - amount : vLocal.x > amount) discard;
+        if (origin == 1 ? vLocal.x < 1.0 - amount : vLocal.x > amount) discard;
       } else if (method == 2) {
-        if (fromEnd ? vLocal.y < 1.0 - amount : vLocal.y > amount) discard;
+        if (origin == 1 ? vLocal.y < 1.0 - amount : vLocal.y > amount) discard;
       } else {
+        // Turn the origin (bottom, right, top, left) to the top, then measure
+        // the angle clockwise from there.
         vec2 d = vLocal - vec2(0.5);
-        if (fromEnd) d = -d;
-        float a = atan(d.x, d.y);  // 0 at the top, growing clockwise
+        if (origin == 0) d = -d;
+        else if (origin == 1) d = vec2(-d.y, d.x);
+        else if (origin == 3) d = vec2(d.y, -d.x);
+        float a = atan(d.x, d.y);
         if (a < 0.0) a += TAU;
         if (!clockwise) a = TAU - a;
         if (a > amount * TAU) discard;

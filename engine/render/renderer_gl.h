@@ -70,7 +70,7 @@ struct Renderer::Impl {
   void drawLines(const std::vector<LineStrip>& lines, const CameraView& camera, RenderStats& stats);
   void captureBackdrop(TextureHandle target, float blurRadius, WindowSize screen,
                        RenderStats& stats);
-  void drawUi(const std::vector<UiDrawItem>& items, WindowSize screen, RenderStats& stats);
+  void drawUi(const std::vector<UiDrawCommand>& items, WindowSize screen, RenderStats& stats);
   void flushUi(GLuint sprite, RenderStats& stats);
   Texture* find(TextureHandle handle);
   const Texture* find(TextureHandle handle) const;

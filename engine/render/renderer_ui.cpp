@@ -1,5 +1,6 @@
 // UI drawing: quads and texts in screen pixels, in the order given.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/renderer_gl.h"
@@ -29,7 +30,7 @@ struct Placement {
   Vector2 pivot;
   float cosA = 1, sinA = 0;
 
-  explicit Placement(const UiDrawItem& item) {
+  explicit Placement(const UiDrawCommand& item) {
     pivot = item.position + Vector2{item.size.x * item.pivot.x, item.size.y * item.pivot.y};
     if (item.rotation != 0.0f) {
       cosA = std::cos(item.rotation * math::kDegToRad);
@@ -56,7 +57,7 @@ void Renderer::Impl::flushUi(GLuint sprite, RenderStats& stats) {
   ++stats.drawCalls;
 }
 
-void Renderer::Impl::drawUi(const std::vector<UiDrawItem>& items, WindowSize screen,
+void Renderer::Impl::drawUi(const std::vector<UiDrawCommand>& items, WindowSize screen,
                             RenderStats& stats) {
   if (items.empty()) return;
   glDisable(GL_DEPTH_TEST);
@@ -76,7 +77,7 @@ void Renderer::Impl::drawUi(const std::vector<UiDrawItem>& items, WindowSize scr
 
   GLuint sprite = whiteTexture;
   uiVertices.clear();
-  for (const UiDrawItem& item : items) {
+  for (const UiDrawCommand& item : items) {
     if (item.color.a <= 0.0f) continue;
     ++stats.uiItems;
     const Placement place(item);
@@ -100,7 +101,7 @@ void Renderer::Impl::drawUi(const std::vector<UiDrawItem>& items, WindowSize scr
       flushUi(sprite, stats);
       sprite = texture;
     }
-    const int flags = (item.fillOrigin == FillOrigin::End ? 1 : 0) | (item.fillClockwise ? 2 : 0);
+    const int flags = (std::clamp(item.fillOrigin, 0, 3) << 1) | (item.fillClockwise ? 1 : 0);
     const float params[4] = {0, static_cast<float>(item.fill), math::clamp01(item.fillAmount),
                              static_cast<float>(flags)};
     const Vector2 p0 = item.position, p1 = item.position + item.size;

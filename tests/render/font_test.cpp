@@ -62,7 +62,7 @@ TEST_F(FontTest, LayoutPlacesGlyphsByAlignment) {
     float expectLeft;  // of the glyph block, relative to the rectangle
     float expectTop;
   };
-  UiDrawItem item;
+  UiDrawCommand item;
   item.text = "HUD";
   item.fontSize = 30;
   item.position = {100, 200};

@@ -221,26 +221,20 @@ TEST_F(Screenshot, ParticlesAndTracers) {
 
 TEST_F(Screenshot, TextAndFillsWhereLaidOut) {
   FrameDescription f = baseFrame();
-  UiDrawItem text;
+  UiDrawCommand text;
   text.text = "KESTREL 1234";
   text.fontSize = 48;
   text.position = {100, 560};
   text.size = {500, 80};
   text.color = Color::black();
   f.ui.push_back(text);
-  UiDrawItem bar;  // a quarter-full horizontal bar
+  UiDrawCommand bar;  // a quarter-full horizontal bar
   bar.position = {100, 100};
   bar.size = {400, 40};
   bar.color = Color::yellow();
-  bar.fill = FillMethod::Horizontal;
+  bar.fill = UiFill::Horizontal;
   bar.fillAmount = 0.25f;
   f.ui.push_back(bar);
-  UiDrawItem dial = bar;  // half of a radial fill, clockwise from the top
-  dial.position = {800, 100};
-  dial.size = {200, 200};
-  dial.fill = FillMethod::Radial360;
-  dial.fillAmount = 0.5f;
-  f.ui.push_back(dial);
   const Image img = render(f);
 
   // Ink in the text's rectangle, none to its right.
@@ -258,8 +252,52 @@ TEST_F(Screenshot, TextAndFillsWhereLaidOut) {
 
   EXPECT_COLOR(img.average(105, 105, 195, 135), Color::yellow(), 0.01f);
   EXPECT_COLOR(img.average(205, 105, 495, 135), kSky, 0.01f);
-  EXPECT_COLOR(img.average(910, 110, 990, 290), Color::yellow(), 0.01f);  // right half
-  EXPECT_COLOR(img.average(810, 110, 890, 290), kSky, 0.01f);
+}
+
+// Each fill shows half of a 100 px square; which half depends on its origin
+// and direction. Region (x0, y0) is a 40 px square inside the half that must
+// be filled, relative to the square; the other half must show the sky.
+TEST_F(Screenshot, FillOriginsAndDirections) {
+  struct Case {
+    const char* name;
+    UiFill fill;
+    int origin;
+    bool clockwise;
+    int filledX, filledY, emptyX, emptyY;
+  };
+  const Case cases[] = {
+      {"horizontal from the left", UiFill::Horizontal, 0, true, 5, 30, 55, 30},
+      {"horizontal from the right", UiFill::Horizontal, 1, true, 55, 30, 5, 30},
+      {"vertical from the bottom", UiFill::Vertical, 0, true, 30, 5, 30, 55},
+      {"vertical from the top", UiFill::Vertical, 1, true, 30, 55, 30, 5},
+      {"radial from the top, clockwise", UiFill::Radial360, 2, true, 55, 30, 5, 30},
+      {"radial from the top, counter-clockwise", UiFill::Radial360, 2, false, 5, 30, 55, 30},
+      {"radial from the bottom, clockwise", UiFill::Radial360, 0, true, 5, 30, 55, 30},
+      {"radial from the right, clockwise", UiFill::Radial360, 1, true, 30, 5, 30, 55},
+      {"radial from the left, clockwise", UiFill::Radial360, 3, true, 30, 55, 30, 5},
+  };
+  FrameDescription f = baseFrame();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    UiDrawCommand q;
+    q.position = {20.0f + 120.0f * static_cast<float>(i), 300};
+    q.size = {100, 100};
+    q.color = Color::yellow();
+    q.fill = cases[i].fill;
+    q.fillOrigin = cases[i].origin;
+    q.fillClockwise = cases[i].clockwise;
+    q.fillAmount = 0.5f;
+    f.ui.push_back(q);
+  }
+  const Image img = render(f);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const int x = 20 + 120 * static_cast<int>(i), y = 300;
+    EXPECT_COLOR(img.average(x + c.filledX, y + c.filledY, x + c.filledX + 40, y + c.filledY + 40),
+                 Color::yellow(), 0.01f);
+    EXPECT_COLOR(img.average(x + c.emptyX, y + c.emptyY, x + c.emptyX + 40, y + c.emptyY + 40),
+                 kSky, 0.01f);
+  }
 }
 
 TEST_F(Screenshot, SpritesInOrderAndRotated) {
@@ -268,17 +306,17 @@ TEST_F(Screenshot, SpritesInOrderAndRotated) {
                              0,   255, 0, 255, 255, 255, 255, 255};  // bottom: green, white
   const TextureHandle tex = renderer_->createTexture(2, 2, checker);
   ASSERT_TRUE(tex);
-  UiDrawItem sprite;
+  UiDrawCommand sprite;
   sprite.position = {100, 100};
   sprite.size = {200, 200};
   sprite.texture = tex;
   f.ui.push_back(sprite);
-  UiDrawItem cover;  // later items draw over earlier ones
+  UiDrawCommand cover;  // later items draw over earlier ones
   cover.position = {250, 250};
   cover.size = {100, 100};
   cover.color = Color::black();
   f.ui.push_back(cover);
-  UiDrawItem turned;  // a 400x20 bar turned upright about its centre
+  UiDrawCommand turned;  // a 400x20 bar turned upright about its centre
   turned.position = {600, 390};
   turned.size = {400, 20};
   turned.rotation = 90;
@@ -312,7 +350,7 @@ TEST_F(Screenshot, MinimapThroughARenderTarget) {
   top.scene.meshes.push_back(
       draw(PrimitiveMesh::Box, {50, 0, 55}, {4, 1, 4}, Color::yellow(), false));
   f.texturePasses.push_back(top);
-  UiDrawItem icon;
+  UiDrawCommand icon;
   icon.position = {1000, 400};
   icon.size = {256, 256};
   icon.texture = map;
@@ -338,7 +376,7 @@ TEST_F(Screenshot, BlurredBackdropKeepsTheFrozenFrame) {
       draw(PrimitiveMesh::Box, {-50, 1.7f, 10}, {100, 100, 1}, Color::white(), false));
   f.captureBackdrop = backdrop;
   f.backdropBlurRadius = 24;
-  UiDrawItem full;
+  UiDrawCommand full;
   full.size = {kWidth, kHeight};
   full.texture = backdrop;
   f.ui.push_back(full);
@@ -384,7 +422,7 @@ TEST_F(Screenshot, ManyBoxesAreOneDrawCallAndOffscreenOnesAreCulled) {
 
 TEST_F(Screenshot, ScreenshotPngMatchesTheBackBuffer) {
   FrameDescription f = baseFrame();
-  UiDrawItem corner;  // top-left of the screen
+  UiDrawCommand corner;  // top-left of the screen
   corner.position = {0, kHeight - 100};
   corner.size = {100, 100};
   corner.color = Color::red();
@@ -415,7 +453,7 @@ TEST_F(Screenshot, ResizeAndFullscreen) {
   window_->setSize(640, 480);
   EXPECT_EQ(window_->drawableSize(), (WindowSize{640, 480}));
   FrameDescription f = baseFrame();
-  UiDrawItem right;  // the right half of the new size
+  UiDrawCommand right;  // the right half of the new size
   right.position = {320, 0};
   right.size = {320, 480};
   right.color = Color::green();
