@@ -58,19 +58,27 @@ std::string_view columnText(sqlite3_stmt* st, int col) {
            : std::string_view();
 }
 
-// A stored row as a value of its declared type, or nothing when the row is damaged.
-std::optional<Value> readRow(std::string_view type, sqlite3_stmt* st, int col) {
+// Reads a stored row into `out` as a value of its declared type; false when
+// the row is damaged.
+bool readRow(std::string_view type, sqlite3_stmt* st, int col, Value& out) {
   const int storage = sqlite3_column_type(st, col);
   if (type == "int" && storage == SQLITE_INTEGER) {
     const sqlite3_int64 v = sqlite3_column_int64(st, col);
-    if (v >= INT32_MIN && v <= INT32_MAX) return Value(static_cast<std::int32_t>(v));
-  } else if (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
-    const double v = sqlite3_column_double(st, col);
-    if (std::isfinite(v) && std::fabs(v) <= FLT_MAX) return Value(static_cast<float>(v));
-  } else if (type == "text" && storage == SQLITE_TEXT) {
-    return Value(std::string(columnText(st, col)));
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    out.emplace<std::int32_t>(static_cast<std::int32_t>(v));
+    return true;
   }
-  return std::nullopt;
+  if (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+    const double v = sqlite3_column_double(st, col);
+    if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
+    out.emplace<float>(static_cast<float>(v));
+    return true;
+  }
+  if (type == "text" && storage == SQLITE_TEXT) {
+    out.emplace<std::string>(columnText(st, col));
+    return true;
+  }
+  return false;
 }
 
 class Statement {
@@ -212,8 +220,8 @@ struct SettingsStore::Impl {
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
       const std::string_view key = columnText(st.get(), 0);
       const std::string_view type = columnText(st.get(), 1);
-      if (auto value = readRow(type, st.get(), 2)) {
-        values.emplace(std::string(key), std::move(*value));
+      if (Value value; readRow(type, st.get(), 2, value)) {
+        values.emplace(std::string(key), std::move(value));
       } else {
         logWarning("settings: {}: key \"{}\" holds a damaged {} value; it reads as absent", where(),
                    key, type);
