@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/platform/ads_system.h"
 #include "tests/platform/temp_dir.h"
 
 using engine::AdFill;
@@ -449,4 +451,47 @@ TEST(SimulatedAdsScriptFile, ReadsEveryFieldAndNamesBadKeys) {
         << r.errors[0];
   }
   EXPECT_FALSE(engine::parseSimulatedAdsScript("{", "ads.json").ok());
+}
+
+TEST(AdsSystem, RuntimeFramesDeliverEventsInRealTimeEvenWhenPaused) {
+  engine::Runtime runtime;  // headless
+  auto& ads = runtime.system<engine::AdsSystem>();
+  SimulatedAdsScript script;
+  script.loadSeconds = 0.1f;
+  script.videoSeconds = 1;
+  script.autoClose = false;
+  ads.useScript(script);
+  Recorder recorder;
+  ads.sdk().addListener(recorder);
+  ads.sdk().initialize("demo-app-key");
+  EXPECT_TRUE(recorder.take().empty()) << "nothing before a frame runs";
+
+  runtime.time().setTimeScale(0);  // a paused game still plays its ads
+  for (int i = 0; i < 10; ++i) runtime.step(kFrame);
+  EXPECT_EQ(recorder.take(), (Events{"videoAvailable"}));
+  ads.sdk().showRewardedVideo();
+  for (int i = 0; i < 60; ++i) runtime.step(kFrame);
+  EXPECT_EQ(recorder.take(),
+            (Events{"videoOpened", "videoUnavailable", "videoStarted", "videoEnded", kReward}));
+  EXPECT_TRUE(ads.simulated().pressClose());
+  runtime.step(kFrame);
+  EXPECT_EQ(recorder.take(), (Events{"videoClosed"}));
+  ads.sdk().removeListener(recorder);
+}
+
+TEST(AdsSystem, HeadlessRuntimeClosesFinishedAdsByItself) {
+  engine::Runtime runtime;
+  auto& ads = runtime.system<engine::AdsSystem>();
+  Recorder recorder;
+  ads.sdk().addListener(recorder);
+  ads.sdk().initialize("demo-app-key");
+  ads.sdk().loadInterstitial();
+  for (int i = 0; i < 50; ++i) runtime.step(kFrame);
+  ads.sdk().showInterstitial();
+  for (int i = 0; i < 300; ++i) runtime.step(kFrame);  // past the 5 s countdown
+  EXPECT_EQ(ads.simulated().overlay().kind, AdsOverlayKind::None);
+  const Events events = recorder.take();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "interstitialClosed");
+  ads.sdk().removeListener(recorder);
 }
