@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace engine {
 
@@ -347,34 +348,68 @@ bool AudioMixer::renderVoice(Voice& v, float* out, int frames, int64_t blockStar
   const int count = end - begin;
   bool finished = false;
 
-  for (int k = 0; k < count; ++k) {
-    const float t = static_cast<float>(k + 1) / static_cast<float>(count);
-    const float gl = v.lastLeft + (left - v.lastLeft) * t;
-    const float gr = v.lastRight + (right - v.lastRight) * t;
-    const int64_t i0 = static_cast<int64_t>(v.cursor);
-    const float frac = static_cast<float>(v.cursor - static_cast<double>(i0));
-    const int64_t i1 = i0 + 1 < clipFrames ? i0 + 1 : (loop ? 0 : -1);
-    float l = clip.sample(i0, 0), r = clip.sample(i0, 1);
-    const float l1 = i1 >= 0 ? clip.sample(i1, 0) : 0.0f;
-    const float r1 = i1 >= 0 ? clip.sample(i1, 1) : 0.0f;
-    l += (l1 - l) * frac;
-    r += (r1 - r) * frac;
-    if (stereo && blend > 0) {  // placed sound comes from one point
-      const float mono = 0.5f * (l + r);
-      l += (mono - l) * blend;
-      r += (mono - r) * blend;
-    }
-    out[2 * (begin + k)] += gl * l;
-    out[2 * (begin + k) + 1] += gr * r;
-    v.cursor += step;
-    if (v.cursor >= static_cast<double>(clipFrames)) {
-      if (!loop) {
-        finished = true;
-        break;
+  const float* data = clip.samples().data();
+  const double endFrame = static_cast<double>(clipFrames);
+  const float stepLeft = (left - v.lastLeft) / static_cast<float>(count);
+  const float stepRight = (right - v.lastRight) / static_cast<float>(count);
+  float* o = out + 2 * begin;
+  // One loop per channel layout, and an inner stretch that cannot reach the clip's last
+  // frame, keep the per-sample work to a lerp and two adds.
+  auto run = [&](auto stereoTag) {
+    constexpr bool kStereo = decltype(stereoTag)::value;
+    double cursor = v.cursor;
+    auto put = [&](int k, int64_t i0, int64_t i1, float frac) {
+      const float gl = v.lastLeft + stepLeft * static_cast<float>(k + 1);
+      const float gr = v.lastRight + stepRight * static_cast<float>(k + 1);
+      if constexpr (kStereo) {
+        float l = data[2 * i0], r = data[2 * i0 + 1];
+        l += ((i1 >= 0 ? data[2 * i1] : 0.0f) - l) * frac;
+        r += ((i1 >= 0 ? data[2 * i1 + 1] : 0.0f) - r) * frac;
+        if (blend > 0) {  // placed sound comes from one point
+          const float mono = 0.5f * (l + r);
+          l += (mono - l) * blend;
+          r += (mono - r) * blend;
+        }
+        o[2 * k] += gl * l;
+        o[2 * k + 1] += gr * r;
+      } else {
+        float m = data[i0];
+        m += ((i1 >= 0 ? data[i1] : 0.0f) - m) * frac;
+        o[2 * k] += gl * m;
+        o[2 * k + 1] += gr * m;
       }
-      v.cursor = std::fmod(v.cursor, static_cast<double>(clipFrames));
+    };
+    int k = 0;
+    while (k < count) {
+      // Samples j < safe have cursor + j * step < last frame, so frame i0 + 1 exists.
+      const double room = (endFrame - 1.0 - cursor) / step;
+      const int safe =
+          room > 1 ? static_cast<int>(std::min<double>(count - k, std::floor(room))) : 0;
+      for (const int stop = k + safe; k < stop; ++k) {
+        const int64_t i0 = static_cast<int64_t>(cursor);
+        put(k, i0, i0 + 1, static_cast<float>(cursor - static_cast<double>(i0)));
+        cursor += step;
+      }
+      if (k == count) break;
+      const int64_t i0 = static_cast<int64_t>(cursor);
+      const int64_t i1 = i0 + 1 < clipFrames ? i0 + 1 : (loop ? 0 : -1);
+      put(k, i0, i1, static_cast<float>(cursor - static_cast<double>(i0)));
+      ++k;
+      cursor += step;
+      if (cursor >= endFrame) {
+        if (!loop) {
+          finished = true;
+          break;
+        }
+        cursor = std::fmod(cursor, endFrame);
+      }
     }
-  }
+    v.cursor = cursor;
+  };
+  if (stereo)
+    run(std::true_type{});
+  else
+    run(std::false_type{});
   v.lastLeft = left, v.lastRight = right;
   return finished || cut;
 }
