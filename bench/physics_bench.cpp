@@ -1,0 +1,143 @@
+// Physics: closest-hit rays through the engine against the same rays through
+// Bullet's stock callback in the same world, so the ratio is our own overhead
+// (filtering by layer and trigger, finding the collider, building the hit).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/bullet_baseline.h"
+#include "engine/physics/physics_world.h"
+
+namespace {
+
+using namespace engine;
+
+class Lcg {
+ public:
+  explicit Lcg(std::uint32_t seed) : state_(seed) {}
+  float next(float lo, float hi) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(state_ >> 8) / static_cast<float>(1u << 24);
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+// 500 static boxes of 1-4 m, turned at random, over 100 x 100 m, on four layers.
+const PhysicsWorld& boxWorld() {
+  static const std::unique_ptr<PhysicsWorld> world = [] {
+    auto w = std::make_unique<PhysicsWorld>();
+    Lcg rng(3);
+    for (int i = 0; i < 500; ++i) {
+      ColliderDef d;
+      d.shape = ShapeDef::box({rng.next(1, 4), rng.next(1, 4), rng.next(1, 4)});
+      d.position = {rng.next(-50, 50), rng.next(0, 3), rng.next(-50, 50)};
+      d.rotation = Quaternion::euler(0, rng.next(0, 180), 0);
+      d.layer = i % 4;
+      w->createCollider({}, d);
+    }
+    return w;
+  }();
+  return *world;
+}
+
+struct Ray {
+  Vector3 from, to;
+};
+
+// Rays of 30-100 m at body height across the level; most hit something.
+const std::vector<Ray>& rays() {
+  static const std::vector<Ray> list = [] {
+    std::vector<Ray> out;
+    Lcg rng(5);
+    for (int i = 0; i < 1024; ++i) {
+      const Vector3 from{rng.next(-50, 50), rng.next(0.5f, 2.5f), rng.next(-50, 50)};
+      const Vector3 dir =
+          Vector3{rng.next(-1, 1), rng.next(-0.1f, 0.1f), rng.next(-1, 1)}.normalized();
+      out.push_back({from, from + dir * rng.next(30, 100)});
+    }
+    return out;
+  }();
+  return list;
+}
+
+int engineRay(const PhysicsWorld& w, const Ray& r) {
+  const auto hit = w.linecast(r.from, r.to, kAllLayers, QueryTriggers::Collide);
+  return hit ? 1 : 0;
+}
+
+int rawRay(const PhysicsWorld& w, const Ray& r) {
+  return physics_baseline::rawClosestRay(w, r.from, r.to) >= 0 ? 1 : 0;
+}
+
+void BM_PhysicsRaycast(benchmark::State& state) {
+  const PhysicsWorld& w = boxWorld();
+  const auto& list = rays();
+  std::size_t i = 0;
+  int hits = 0;
+  for (auto _ : state) {
+    hits += engineRay(w, list[i]);
+    i = (i + 1) % list.size();
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_PhysicsRaycast);
+
+void BM_PhysicsRaycastRawBullet(benchmark::State& state) {
+  const PhysicsWorld& w = boxWorld();
+  const auto& list = rays();
+  std::size_t i = 0;
+  int hits = 0;
+  for (auto _ : state) {
+    hits += rawRay(w, list[i]);
+    i = (i + 1) % list.size();
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_PhysicsRaycastRawBullet);
+
+// Both kinds in alternating batches of the whole ray list, so that machine
+// noise falls on both alike; the counter is engine time over Bullet time.
+// This is the figure to quote: the two above run at different moments.
+void BM_PhysicsRaycastRatio(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const PhysicsWorld& w = boxWorld();
+  const auto& list = rays();
+  Clock::duration engineTime{}, rawTime{};
+  int hits = 0;
+  bool engineFirst = true;
+  for (auto _ : state) {
+    auto timeEngine = [&] {
+      const auto t0 = Clock::now();
+      for (const Ray& r : list) hits += engineRay(w, r);
+      engineTime += Clock::now() - t0;
+    };
+    auto timeRaw = [&] {
+      const auto t0 = Clock::now();
+      for (const Ray& r : list) hits -= rawRay(w, r);
+      rawTime += Clock::now() - t0;
+    };
+    // Take turns going first, so neither always runs on the other's warm caches.
+    if (engineFirst) {
+      timeEngine();
+      timeRaw();
+    } else {
+      timeRaw();
+      timeEngine();
+    }
+    engineFirst = !engineFirst;
+  }
+  if (hits != 0) state.SkipWithError("engine and Bullet disagree on what the rays hit");
+  state.counters["engine_over_raw"] =
+      static_cast<double>(engineTime.count()) / static_cast<double>(rawTime.count());
+}
+BENCHMARK(BM_PhysicsRaycastRatio)->Unit(benchmark::kMillisecond);
+
+}  // namespace
