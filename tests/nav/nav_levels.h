@@ -48,9 +48,4 @@ inline float clearance(Vector3 p, Vector3 center, Vector3 size) {
   return std::sqrt(dx * dx + dz * dz);
 }
 
-inline bool insideBox(Vector3 p, Vector3 center, Vector3 size) {
-  const Vector3 d = p - center;
-  return std::fabs(d.x) < size.x / 2 && std::fabs(d.y) < size.y / 2 && std::fabs(d.z) < size.z / 2;
-}
-
 }  // namespace engine::nav_test
