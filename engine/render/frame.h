@@ -43,6 +43,16 @@ struct SunLight {
   float intensity = 1.0f;
 };
 
+// Lights what lies within its range, fading to nothing at the edge. The
+// renderer uses the few nearest the camera (kMaxPointLights).
+struct PointLight {
+  Vector3 position;
+  Color color;
+  float intensity = 1.0f;
+  float range = 10.0f;  // metres
+};
+inline constexpr int kMaxPointLights = 4;
+
 struct Fog {
   bool enabled = false;
   Color color{0.7f, 0.75f, 0.8f};
@@ -117,6 +127,7 @@ struct FrameDescription {
   Color skyColor{0.53f, 0.72f, 0.9f};
   Color ambient{0.35f, 0.37f, 0.42f};
   SunLight sun;
+  std::vector<PointLight> pointLights;
   Fog fog;
   std::vector<TexturePass> texturePasses;
   ScenePass world;

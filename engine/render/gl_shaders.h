@@ -51,6 +51,9 @@ in float vLit;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
+uniform int uPointCount;
+uniform vec4 uPointPositionRange[4];  // position, range
+uniform vec3 uPointColor[4];          // colour times intensity
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
@@ -59,8 +62,14 @@ void main() {
   if (vLit > 0.5) {
     float diffuse = max(dot(n, -uSunDirection), 0.0);
     // Sky-ish ambient: faces that look up get a little more of it.
-    vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-    c *= ambient + uSunColor * diffuse;
+    vec3 light = uAmbient * (0.8 + 0.2 * n.y) + uSunColor * diffuse;
+    for (int i = 0; i < uPointCount; ++i) {
+      vec3 toLight = uPointPositionRange[i].xyz - vWorld;
+      float d = length(toLight);
+      float fade = clamp(1.0 - d / uPointPositionRange[i].w, 0.0, 1.0);
+      light += uPointColor[i] * max(dot(n, toLight / max(d, 0.0001)), 0.0) * fade * fade;
+    }
+    c *= light;
   }
   fragColor = vec4(applyFog(c, vWorld), vColor.a);
 }

@@ -209,6 +209,9 @@ bool Renderer::Impl::init(std::string& error) {
   meshProgram.sunDirection = loc(meshProgram.id, "uSunDirection");
   meshProgram.sunColor = loc(meshProgram.id, "uSunColor");
   meshProgram.ambient = loc(meshProgram.id, "uAmbient");
+  meshProgram.pointCount = loc(meshProgram.id, "uPointCount");
+  meshProgram.pointPositionRange = loc(meshProgram.id, "uPointPositionRange");
+  meshProgram.pointColor = loc(meshProgram.id, "uPointColor");
   meshProgram.fog.locate(meshProgram.id);
   billboardProgram.viewProjection = loc(billboardProgram.id, "uViewProjection");
   billboardProgram.cameraRight = loc(billboardProgram.id, "uCameraRight");
@@ -548,6 +551,37 @@ constexpr float kLowDetailPixels = 40.0f;  // radius on screen below which round
 
 }  // namespace
 
+void Renderer::Impl::setPointLights(const CameraView& camera) {
+  // The nearest few to the camera: what the player looks at is lit right.
+  const std::vector<PointLight>& all = frame->pointLights;
+  nearestLights.clear();
+  for (uint32_t i = 0; i < all.size(); ++i) {
+    if (all[i].range > 0.0f && all[i].intensity > 0.0f) nearestLights.push_back(i);
+  }
+  const size_t n = std::min<size_t>(nearestLights.size(), kMaxPointLights);
+  std::partial_sort(nearestLights.begin(), nearestLights.begin() + static_cast<std::ptrdiff_t>(n),
+                    nearestLights.end(), [&](uint32_t a, uint32_t b) {
+                      return (all[a].position - camera.position).sqrMagnitude() <
+                             (all[b].position - camera.position).sqrMagnitude();
+                    });
+  float positionRange[kMaxPointLights * 4] = {};
+  float color[kMaxPointLights * 3] = {};
+  for (size_t i = 0; i < n; ++i) {
+    const PointLight& l = all[nearestLights[i]];
+    const Color c = l.color * l.intensity;
+    positionRange[i * 4 + 0] = l.position.x;
+    positionRange[i * 4 + 1] = l.position.y;
+    positionRange[i * 4 + 2] = l.position.z;
+    positionRange[i * 4 + 3] = l.range;
+    color[i * 3 + 0] = c.r;
+    color[i * 3 + 1] = c.g;
+    color[i * 3 + 2] = c.b;
+  }
+  glUniform1i(meshProgram.pointCount, static_cast<GLint>(n));
+  glUniform4fv(meshProgram.pointPositionRange, kMaxPointLights, positionRange);
+  glUniform3fv(meshProgram.pointColor, kMaxPointLights, color);
+}
+
 void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const CameraView& camera,
                                 RenderStats& stats) {
   if (draws.empty()) return;
@@ -624,6 +658,7 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
   setVector(meshProgram.sunDirection, dir);
   setColor(meshProgram.sunColor, sun.color * std::max(0.0f, sun.intensity));
   setColor(meshProgram.ambient, frame->ambient);
+  setPointLights(camera);
   setFog(meshProgram.fog, frame->fog, passFog, camera.position);
 
   // One instanced call for `count` instances of one bucket from `first` on.

@@ -40,6 +40,7 @@ struct Renderer::Impl {
   struct MeshProgram {
     GLuint id = 0;
     GLint viewProjection = -1, sunDirection = -1, sunColor = -1, ambient = -1;
+    GLint pointCount = -1, pointPositionRange = -1, pointColor = -1;
     FogUniforms fog;
   };
   struct BillboardProgram {
@@ -65,6 +66,7 @@ struct Renderer::Impl {
   bool init(std::string& error);
   void drawScene(const ScenePass& pass, WindowSize target, RenderStats& stats);
   void drawMeshes(const std::vector<MeshDraw>& draws, const CameraView& camera, RenderStats& stats);
+  void setPointLights(const CameraView& camera);
   void drawBillboards(const std::vector<Billboard>& billboards, const CameraView& camera,
                       RenderStats& stats);
   void drawLines(const std::vector<LineStrip>& lines, const CameraView& camera, RenderStats& stats);
@@ -101,6 +103,7 @@ struct Renderer::Impl {
   std::vector<uint8_t> keys;     // mesh bucket of each visible draw
   std::vector<uint32_t> sorted;  // visible draws in drawing order (indices into order)
   std::vector<float> billboardData;
+  std::vector<uint32_t> nearestLights;
   std::vector<LineVertex> lineVertices;
   std::vector<float> uiVertices;
   std::vector<GlyphQuad> glyphs;

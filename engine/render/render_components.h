@@ -1,0 +1,121 @@
+#pragma once
+// What the world shows: primitive mesh renderers, lights, line renderers
+// (tracers) and the scene's sky, ambient light and fog.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/color.h"
+#include "engine/core/component.h"
+#include "engine/render/frame.h"
+
+namespace engine {
+
+// A renderer's look, copied whole from one renderer to another.
+struct Material {
+  Color color = Color::white();  // alpha below 1 draws see-through
+  bool lit = true;
+  bool operator==(const Material&) const = default;
+};
+
+// Draws a primitive at the object's transform. Disabling it hides the mesh.
+class MeshRenderer : public Component {
+  KESTREL_COMPONENT(MeshRenderer)
+
+ public:
+  PrimitiveMesh mesh = PrimitiveMesh::Box;
+  Color color = Color::white();
+  bool lit = true;
+  Vector3 center;                 // metres, in the object's space
+  Vector3 size = Vector3::one();  // the unit primitive's scale before the object's
+
+  Material material() const { return {color, lit}; }
+  void setMaterial(const Material& m) {
+    color = m.color;
+    lit = m.lit;
+  }
+  // Local-to-world of the mesh, object transform included.
+  Matrix4 modelMatrix() const;
+
+  static void reflect(TypeBuilder& t);
+
+ protected:
+  void onEnable() override;
+  void onDisable() override;
+};
+
+enum class LightType : uint8_t { Directional, Point };
+
+// The first enabled directional light is the sun (it shines along the
+// object's forward); point lights light what is within their range.
+class Light : public Component {
+  KESTREL_COMPONENT(Light)
+
+ public:
+  LightType type = LightType::Directional;
+  Color color = Color::white();
+  float intensity = 1.0f;
+  float range = 10.0f;  // metres, point lights
+
+  static void reflect(TypeBuilder& t);
+
+ protected:
+  void onEnable() override;
+  void onDisable() override;
+};
+
+// A polyline drawn as a camera-facing ribbon.
+class LineRenderer : public Component {
+  KESTREL_COMPONENT(LineRenderer)
+
+ public:
+  std::vector<Vector3> positions;
+  bool useWorldSpace = true;  // otherwise positions are in the object's space
+  float startWidth = 0.05f;   // metres
+  float endWidth = 0.05f;
+  Color startColor = Color::white();
+  Color endColor = Color::white();
+
+  int positionCount() const { return static_cast<int>(positions.size()); }
+  void setPositionCount(int count);
+  // Ignored outside 0..positionCount()-1.
+  void setPosition(int index, Vector3 position);
+  LineStrip strip() const;
+
+  static void reflect(TypeBuilder& t);
+
+ protected:
+  void onEnable() override;
+  void onDisable() override;
+};
+
+// The scene's sky, ambient light and fog; the first enabled one counts.
+class RenderSettings : public Component {
+  KESTREL_COMPONENT(RenderSettings)
+
+ public:
+  Color skyColor{0.53f, 0.72f, 0.9f};
+  Color ambientLight{0.35f, 0.37f, 0.42f};
+  bool fog = false;
+  Color fogColor{0.7f, 0.75f, 0.8f};
+  float fogStartDistance = 30.0f;  // metres
+  float fogEndDistance = 300.0f;
+
+  static void reflect(TypeBuilder& t);
+
+ protected:
+  void onEnable() override;
+  void onDisable() override;
+};
+
+// Scene files name these by their enumerator names ("Capsule", "Point").
+template <>
+struct FieldCodec<PrimitiveMesh> {
+  static bool read(PrimitiveMesh& out, const Value& v, const FieldContext&, std::string& error);
+};
+template <>
+struct FieldCodec<LightType> {
+  static bool read(LightType& out, const Value& v, const FieldContext&, std::string& error);
+};
+
+}  // namespace engine

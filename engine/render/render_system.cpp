@@ -1,0 +1,194 @@
+#include "engine/render/render_system.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_components.h"
+
+namespace engine {
+
+RenderSystem::RenderSystem(Runtime& runtime) : System(runtime) {}
+
+RenderSystem::~RenderSystem() { closeWindow(); }
+
+bool RenderSystem::openWindow(const WindowSettings& settings, std::string& error) {
+  closeWindow();
+  window_ = Window::open(settings, error);
+  if (!window_) return false;
+  renderer_ = Renderer::create(*window_, error);
+  if (!renderer_) {
+    window_.reset();
+    return false;
+  }
+  return true;
+}
+
+void RenderSystem::closeWindow() {
+  renderer_.reset();  // GL objects go while the context is still there
+  window_.reset();
+}
+
+Vector2 RenderSystem::screenSize() const {
+  if (!window_) return headlessSize_;
+  const WindowSize s = window_->drawableSize();
+  return {static_cast<float>(s.width), static_cast<float>(s.height)};
+}
+
+TextureHandle RenderSystem::createRenderTarget(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  if (renderer_) return renderer_->createRenderTarget(width, height);
+  const uint32_t id = nextHeadlessTexture_++;
+  headlessTextures_[id] = {static_cast<float>(width), static_cast<float>(height)};
+  return TextureHandle{id};
+}
+
+Vector2 RenderSystem::textureSize(TextureHandle texture) const {
+  if (const auto it = headlessTextures_.find(texture.id); it != headlessTextures_.end()) {
+    return it->second;
+  }
+  if (!renderer_) return {};
+  const WindowSize s = renderer_->textureSize(texture);
+  return {static_cast<float>(s.width), static_cast<float>(s.height)};
+}
+
+void RenderSystem::destroyTexture(TextureHandle texture) {
+  if (headlessTextures_.erase(texture.id) == 0 && renderer_) renderer_->destroyTexture(texture);
+  if (backdrop_ == texture) backdrop_ = {};
+}
+
+void RenderSystem::captureBackdrop(TextureHandle target, float blurRadius) {
+  backdrop_ = target;
+  backdropBlur_ = blurRadius;
+}
+
+void RenderSystem::requestScreenshot(std::string path,
+                                     std::function<void(const std::string&)> done) {
+  screenshots_.push_back({std::move(path), std::move(done)});
+}
+
+void RenderSystem::beginFrame() {
+  if (!window_) return;
+  const WindowEvents events = window_->pumpEvents();
+  if (events.closeRequested) runtime().requestQuit();
+}
+
+void RenderSystem::afterUpdate() {
+  const float dt = runtime().time().deltaTime();
+  // A copy: a particle system's object may be deactivated by what it touches.
+  const std::vector<ParticleSystem*> systems = particles_;
+  for (ParticleSystem* p : systems) {
+    if (std::find(particles_.begin(), particles_.end(), p) != particles_.end()) p->simulate(dt);
+  }
+}
+
+namespace {
+
+bool onLayer(uint32_t mask, const GameObject& object) {
+  return (mask >> static_cast<uint32_t>(object.layer() & 31)) & 1u;
+}
+
+}  // namespace
+
+ScenePass RenderSystem::collect(const Camera& camera) const {
+  ScenePass pass;
+  pass.camera = camera.view();
+  const uint32_t mask = camera.cullingMask;
+  for (const MeshRenderer* m : meshes_) {
+    if (!onLayer(mask, m->gameObject())) continue;
+    pass.meshes.push_back({m->mesh, m->modelMatrix(), m->color, m->lit});
+  }
+  for (const ParticleSystem* p : particles_) {
+    if (onLayer(mask, p->gameObject())) p->appendBillboards(pass.billboards);
+  }
+  for (const LineRenderer* l : lines_) {
+    if (onLayer(mask, l->gameObject()) && l->positionCount() >= 2) pass.lines.push_back(l->strip());
+  }
+  return pass;
+}
+
+FrameDescription RenderSystem::buildFrame() {
+  FrameDescription f;
+  if (!settings_.empty()) {
+    const RenderSettings& s = *settings_.front();
+    f.skyColor = s.skyColor;
+    f.ambient = s.ambientLight;
+    f.fog = {s.fog, s.fogColor, s.fogStartDistance, s.fogEndDistance};
+  }
+  bool haveSun = false;
+  for (const Light* l : lights_) {
+    if (l->type == LightType::Directional && !haveSun) {
+      f.sun = {l->transform().forward(), l->color, l->intensity};
+      haveSun = true;
+    } else if (l->type == LightType::Point) {
+      f.pointLights.push_back({l->transform().position(), l->color, l->intensity, l->range});
+    }
+  }
+  if (!haveSun) f.sun.intensity = 0.0f;  // a scene without a sun gets ambient light only
+
+  std::vector<const Camera*> ordered(cameras_.begin(), cameras_.end());
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  int screenPasses = 0;
+  for (const Camera* c : ordered) {
+    if (c->targetTexture) {
+      TexturePass t;
+      t.target = c->targetTexture;
+      t.clearColor = c->clearFlags == CameraClear::SolidColor ? c->backgroundColor : f.skyColor;
+      t.scene = collect(*c);
+      t.scene.fog = false;
+      f.texturePasses.push_back(std::move(t));
+    } else if (screenPasses == 0) {
+      f.world = collect(*c);
+      if (c->clearFlags == CameraClear::SolidColor) f.skyColor = c->backgroundColor;
+      ++screenPasses;
+    } else if (screenPasses == 1) {
+      f.overlay = collect(*c);
+      f.hasOverlay = true;
+      ++screenPasses;
+    } else {
+      if (!warnedCameras_)
+        logWarning("render: more than two screen cameras; '{}' is not drawn", c->name());
+      warnedCameras_ = true;
+    }
+  }
+  if (backdrop_) {
+    f.captureBackdrop = backdrop_;
+    f.backdropBlurRadius = backdropBlur_;
+  }
+  if (uiSource_) uiSource_(f.ui);
+  return f;
+}
+
+void RenderSystem::lateFrame() {
+  lastFrame_ = buildFrame();
+  backdrop_ = {};  // captured once per request
+  std::vector<Screenshot> shots = std::move(screenshots_);
+  screenshots_.clear();
+  if (!renderer_) {
+    for (Screenshot& s : shots) {
+      if (s.done) s.done("no window: nothing was drawn to take '" + s.path + "' from");
+    }
+    return;
+  }
+  renderer_->render(lastFrame_);
+  for (Screenshot& s : shots) {
+    std::string error;
+    renderer_->saveScreenshot(s.path, error);
+    if (s.done) s.done(error);
+  }
+  window_->swapBuffers();
+}
+
+void registerRenderTypes() {
+  TypeRegistry& r = TypeRegistry::global();
+  r.ensure<Camera>();
+  r.ensure<MeshRenderer>();
+  r.ensure<Light>();
+  r.ensure<ParticleSystem>();
+  r.ensure<LineRenderer>();
+  r.ensure<RenderSettings>();
+}
+
+}  // namespace engine
