@@ -44,7 +44,9 @@ struct TweenTiming {
 
   // Negative or non-finite steps count as 0.
   void advance(float seconds);
-  bool done() const { return !(elapsed < duration); }
+  // Done within 10 microseconds of the end, so that frame times that add up to the
+  // duration but for rounding do not cost a frame.
+  bool done() const { return !(elapsed < duration - 1e-5f); }
   // elapsed / duration in 0..1.
   float progress() const;
   float eased() const { return ease(curve, progress()); }
