@@ -19,12 +19,17 @@ void NavAgent::reflect(TypeBuilder& t) {
 
 bool NavAgent::setDestination(Vector3 target) {
   destination_ = target;
+  destinationSet_ = true;
   if (!usable("set a destination")) {
     state_.resetPath();
     return false;
   }
   pull();
   return state_.setDestination(runtime().system<NavSystem>().mesh(), target);
+}
+
+Vector3 NavAgent::destination() const {
+  return destinationSet_ ? destination_ : transform().position();
 }
 
 bool NavAgent::warp(Vector3 position) {
@@ -52,7 +57,8 @@ void NavAgent::onEnable() {
 
 void NavAgent::onDisable() {
   state_.resetPath();
-  runtime().system<NavSystem>().removeAgent(*this);
+  // No system is made for this: at shutdown the systems may already be going.
+  if (NavSystem* nav = runtime().findSystem<NavSystem>()) nav->removeAgent(*this);
 }
 
 void NavAgent::pull() {

@@ -34,8 +34,8 @@ class NavAgent : public Component {
   // Plans the path at once: remainingDistance() and hasPath() are right on return. False,
   // with no path, when the agent is disabled, off the mesh, or `target` is far from it.
   bool setDestination(Vector3 target);
-  // Exactly the point last given to setDestination().
-  Vector3 destination() const { return destination_; }
+  // Exactly the point last given to setDestination(); before the first, where the object is.
+  Vector3 destination() const;
   // Metres along the path to its end; 0 without a path.
   float remainingDistance() const { return state_.remainingDistance(); }
   bool hasPath() const { return state_.hasPath(); }
@@ -64,6 +64,7 @@ class NavAgent : public Component {
 
   NavAgentState state_;
   Vector3 destination_ = Vector3::zero();
+  bool destinationSet_ = false;
   bool reportedInactive_ = false;
 };
 

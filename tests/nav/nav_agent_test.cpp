@@ -45,6 +45,7 @@ TEST_F(NavAgentTest, WalksItsObjectRoundAnObstacleToTheDestination) {
   NavAgent& agent = spawn("Guard", {0, 0, -5});
   agent.baseOffset = 1.0f;  // the object's origin sits a metre above its feet
   agent.transform().setPosition({0, 1, -5});
+  EXPECT_EQ(agent.destination(), Vector3(0, 1, -5)) << "no destination yet: where it stands";
   const Vector3 goal{0, 0, 5};
   ASSERT_TRUE(agent.setDestination(goal));
   // In the frame it was set: the whole way round the wall, before any step.
