@@ -184,6 +184,24 @@ TEST_F(Screenshot, BlendingAndFog) {
       Color::white(), 0.02f);
 }
 
+TEST_F(Screenshot, PointLightsLightWithinTheirRange) {
+  FrameDescription f = baseFrame();
+  f.sun.intensity = 0;
+  f.ambient = {0.1f, 0.1f, 0.1f};
+  // A white wall 6 m ahead; a light 1 m before its left part, none on the right.
+  f.world.meshes.push_back(draw(PrimitiveMesh::Box, {0, 1.7f, 6}, {12, 6, 0.2f}, Color::white()));
+  f.pointLights.push_back({{-2, 1.7f, 5}, Color::white(), 2.0f, 3.0f});
+  const Image img = render(f);
+  f.world.camera.targetSize = {kWidth, kHeight};
+  auto at = [&](Vector3 world) {
+    const Vector3 p = worldToScreen(f.world.camera, world);
+    return img.average(int(p.x) - 2, int(p.y) - 2, int(p.x) + 2, int(p.y) + 2);
+  };
+  EXPECT_GT(at({-2, 1.7f, 5.9f}).r, 0.8f);  // right in front of the light
+  // Beyond its range: ambient only, of which an upright face gets 80 %.
+  EXPECT_COLOR(at({3, 1.7f, 5.9f}), Color(0.08f, 0.08f, 0.08f), 0.01f);
+}
+
 TEST_F(Screenshot, WeaponCameraDrawsOverTheWorld) {
   FrameDescription f = baseFrame();
   f.world.meshes.push_back(
