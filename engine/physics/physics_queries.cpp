@@ -173,9 +173,9 @@ bool Impl::queryAcceptsSlot(std::uint32_t slot, LayerMask mask, bool hitTriggers
   return (layerBit(c.layer) & mask) != 0 && (hitTriggers || !c.trigger);
 }
 
-RaycastHit Impl::makeHit(std::uint32_t slot) const {
+QueryHit Impl::makeHit(std::uint32_t slot) const {
   const ColliderRec& c = colliders[slot];
-  RaycastHit h;
+  QueryHit h;
   h.collider = colliderId(slot);
   h.body = c.bodySlot == kNone ? BodyId{} : bodyId(c.bodySlot);
   h.isTrigger = c.trigger;
@@ -195,9 +195,9 @@ std::vector<std::uint32_t> Impl::overlapping(const btConvexShape& shape, const b
   return std::move(cb.slots);
 }
 
-std::optional<RaycastHit> Impl::sweep(const btConvexShape& shape, const btTransform& start,
-                                      Vector3 direction, float maxDistance, LayerMask mask,
-                                      bool hitTriggers) {
+std::optional<QueryHit> Impl::sweep(const btConvexShape& shape, const btTransform& start,
+                                    Vector3 direction, float maxDistance, LayerMask mask,
+                                    bool hitTriggers) {
   const auto ray = makeRay(bt::fromBt(start.getOrigin()), direction, maxDistance);
   if (!ray) return std::nullopt;
   // What the shape starts in is not a hit.
@@ -207,7 +207,7 @@ std::optional<RaycastHit> Impl::sweep(const btConvexShape& shape, const btTransf
   SweepCallback cb(*this, mask, hitTriggers, skip);
   world->convexSweepTest(&shape, start, end, cb);
   if (!cb.found) return std::nullopt;
-  RaycastHit h = makeHit(cb.hitSlot);
+  QueryHit h = makeHit(cb.hitSlot);
   h.point = bt::fromBt(cb.point);
   Vector3 n = bt::fromBt(cb.normal).normalized();
   if (Vector3::dot(n, ray->dir) > 0) n = -n;
@@ -216,25 +216,23 @@ std::optional<RaycastHit> Impl::sweep(const btConvexShape& shape, const btTransf
   return h;
 }
 
-std::optional<RaycastHit> PhysicsWorld::raycast(Vector3 origin, Vector3 direction,
-                                                float maxDistance, LayerMask mask,
-                                                QueryTriggers triggers) const {
+std::optional<QueryHit> PhysicsWorld::raycast(Vector3 origin, Vector3 direction, float maxDistance,
+                                              LayerMask mask, QueryTriggers triggers) const {
   const auto ray = makeRay(origin, direction, maxDistance);
   if (!ray) return std::nullopt;
   RayCallback cb(*impl_, mask, impl_->resolveTriggers(triggers), false);
   impl_->world->rayTest(ray->from, ray->to, cb);
   if (cb.hits.empty()) return std::nullopt;
   const auto& raw = cb.hits.front();
-  RaycastHit h = impl_->makeHit(raw.slot);
+  QueryHit h = impl_->makeHit(raw.slot);
   h.distance = raw.fraction * ray->length;
   h.point = origin + ray->dir * h.distance;
   h.normal = bt::fromBt(raw.normal).normalized();
   return h;
 }
 
-std::vector<RaycastHit> PhysicsWorld::raycastAll(Vector3 origin, Vector3 direction,
-                                                 float maxDistance, LayerMask mask,
-                                                 QueryTriggers triggers) const {
+std::vector<QueryHit> PhysicsWorld::raycastAll(Vector3 origin, Vector3 direction, float maxDistance,
+                                               LayerMask mask, QueryTriggers triggers) const {
   const auto ray = makeRay(origin, direction, maxDistance);
   if (!ray) return {};
   RayCallback cb(*impl_, mask, impl_->resolveTriggers(triggers), true);
@@ -243,12 +241,12 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vector3 origin, Vector3 directi
   std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& a, const auto& b) {
     return a.fraction != b.fraction ? a.fraction < b.fraction : a.slot < b.slot;
   });
-  std::vector<RaycastHit> out;
+  std::vector<QueryHit> out;
   std::vector<std::uint32_t> seen;
   for (const auto& raw : cb.hits) {
     if (std::find(seen.begin(), seen.end(), raw.slot) != seen.end()) continue;
     seen.push_back(raw.slot);
-    RaycastHit h = impl_->makeHit(raw.slot);
+    QueryHit h = impl_->makeHit(raw.slot);
     h.distance = raw.fraction * ray->length;
     h.point = origin + ray->dir * h.distance;
     h.normal = bt::fromBt(raw.normal).normalized();
@@ -257,23 +255,23 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vector3 origin, Vector3 directi
   return out;
 }
 
-std::optional<RaycastHit> PhysicsWorld::linecast(Vector3 start, Vector3 end, LayerMask mask,
-                                                 QueryTriggers triggers) const {
+std::optional<QueryHit> PhysicsWorld::linecast(Vector3 start, Vector3 end, LayerMask mask,
+                                               QueryTriggers triggers) const {
   return raycast(start, end - start, Vector3::distance(start, end), mask, triggers);
 }
 
-std::optional<RaycastHit> PhysicsWorld::sphereCast(Vector3 origin, float radius, Vector3 direction,
-                                                   float maxDistance, LayerMask mask,
-                                                   QueryTriggers triggers) const {
+std::optional<QueryHit> PhysicsWorld::sphereCast(Vector3 origin, float radius, Vector3 direction,
+                                                 float maxDistance, LayerMask mask,
+                                                 QueryTriggers triggers) const {
   if (!validRadius(radius) || !origin.isFinite()) return std::nullopt;
   const btSphereShape sphere(std::max(radius, physics_detail::kMinShapeSize));
   return impl_->sweep(sphere, bt::translation(origin), direction, maxDistance, mask,
                       impl_->resolveTriggers(triggers));
 }
 
-std::optional<RaycastHit> PhysicsWorld::capsuleCast(Vector3 point1, Vector3 point2, float radius,
-                                                    Vector3 direction, float maxDistance,
-                                                    LayerMask mask, QueryTriggers triggers) const {
+std::optional<QueryHit> PhysicsWorld::capsuleCast(Vector3 point1, Vector3 point2, float radius,
+                                                  Vector3 direction, float maxDistance,
+                                                  LayerMask mask, QueryTriggers triggers) const {
   if (!validRadius(radius) || !point1.isFinite() || !point2.isFinite()) return std::nullopt;
   const btCapsuleShape capsule(std::max(radius, physics_detail::kMinShapeSize),
                                Vector3::distance(point1, point2));

@@ -123,7 +123,7 @@ enum class ForceMode : std::uint8_t {
 // Whether a query reports trigger colliders.
 enum class QueryTriggers : std::uint8_t { UseWorldSetting, Ignore, Collide };
 
-struct RaycastHit {
+struct QueryHit {
   Vector3 point;
   Vector3 normal;      // surface normal of the collider hit, facing the query
   float distance = 0;  // along the query direction

@@ -116,6 +116,9 @@ class PhysicsWorld {
   void destroyCollider(ColliderId id);
   bool isValid(ColliderId id) const;
   BodyId colliderBody(ColliderId id) const;
+  // Moves a collider onto a body (null: makes it static) at the given pose, which is
+  // relative to the new body or in the world. Exclusions and events carry on.
+  bool attachCollider(ColliderId id, BodyId body, Vector3 position, Quaternion rotation);
 
   void setColliderEnabled(ColliderId id, bool enabled);
   bool colliderEnabled(ColliderId id) const;
@@ -138,22 +141,21 @@ class PhysicsWorld {
   bool isIgnoringCollision(ColliderId a, ColliderId b) const;
 
   // --- Queries -----------------------------------------------------------
-  std::optional<RaycastHit> raycast(Vector3 origin, Vector3 direction,
-                                    float maxDistance = math::kInfinity,
-                                    LayerMask mask = kAllLayers,
-                                    QueryTriggers triggers = QueryTriggers::UseWorldSetting) const;
+  std::optional<QueryHit> raycast(Vector3 origin, Vector3 direction,
+                                  float maxDistance = math::kInfinity, LayerMask mask = kAllLayers,
+                                  QueryTriggers triggers = QueryTriggers::UseWorldSetting) const;
   // Every collider the ray crosses, nearest first.
-  std::vector<RaycastHit> raycastAll(Vector3 origin, Vector3 direction,
+  std::vector<QueryHit> raycastAll(Vector3 origin, Vector3 direction,
+                                   float maxDistance = math::kInfinity, LayerMask mask = kAllLayers,
+                                   QueryTriggers triggers = QueryTriggers::UseWorldSetting) const;
+  std::optional<QueryHit> linecast(Vector3 start, Vector3 end, LayerMask mask = kAllLayers,
+                                   QueryTriggers triggers = QueryTriggers::UseWorldSetting) const;
+  std::optional<QueryHit> sphereCast(Vector3 origin, float radius, Vector3 direction,
                                      float maxDistance = math::kInfinity,
                                      LayerMask mask = kAllLayers,
                                      QueryTriggers triggers = QueryTriggers::UseWorldSetting) const;
-  std::optional<RaycastHit> linecast(Vector3 start, Vector3 end, LayerMask mask = kAllLayers,
-                                     QueryTriggers triggers = QueryTriggers::UseWorldSetting) const;
-  std::optional<RaycastHit> sphereCast(
-      Vector3 origin, float radius, Vector3 direction, float maxDistance = math::kInfinity,
-      LayerMask mask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseWorldSetting) const;
   // point1, point2: centres of the capsule's end spheres.
-  std::optional<RaycastHit> capsuleCast(
+  std::optional<QueryHit> capsuleCast(
       Vector3 point1, Vector3 point2, float radius, Vector3 direction,
       float maxDistance = math::kInfinity, LayerMask mask = kAllLayers,
       QueryTriggers triggers = QueryTriggers::UseWorldSetting) const;

@@ -27,6 +27,12 @@ inline constexpr float kStaticFrictionSpeed = 0.05f;  // m/s
 inline constexpr float kMaxQueryDistance = 1.0e5f;  // m
 inline constexpr float kMinShapeSize = 1.0e-4f;     // m
 
+inline Vector3 finiteOr(Vector3 v, Vector3 fallback) { return v.isFinite() ? v : fallback; }
+inline Quaternion finiteOr(Quaternion q) {
+  return q.isFinite() ? q.normalized() : Quaternion::identity();
+}
+ShapeDef sanitizedShape(ShapeDef s);
+
 class BoxShape final : public btBoxShape {
  public:
   explicit BoxShape(const btVector3& halfExtents) : btBoxShape(halfExtents) {}
@@ -162,13 +168,13 @@ struct PhysicsWorld::Impl {
   bool resolveTriggers(QueryTriggers q) const {
     return q == QueryTriggers::UseWorldSetting ? queriesHitTriggers : q == QueryTriggers::Collide;
   }
-  RaycastHit makeHit(std::uint32_t slot) const;
+  QueryHit makeHit(std::uint32_t slot) const;
   // Colliders that `shape` at `pose` overlaps; sorted slots.
   std::vector<std::uint32_t> overlapping(const btConvexShape& shape, const btTransform& pose,
                                          LayerMask mask, bool hitTriggers, bool stopAtFirst);
-  std::optional<RaycastHit> sweep(const btConvexShape& shape, const btTransform& start,
-                                  Vector3 direction, float maxDistance, LayerMask mask,
-                                  bool hitTriggers);
+  std::optional<QueryHit> sweep(const btConvexShape& shape, const btTransform& start,
+                                Vector3 direction, float maxDistance, LayerMask mask,
+                                bool hitTriggers);
 
   // Bullet objects, in construction order.
   std::unique_ptr<btDefaultCollisionConfiguration> config;

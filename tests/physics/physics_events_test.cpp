@@ -97,8 +97,12 @@ TEST(PhysicsEvents, TriggerSequenceOfABodyPassingThrough) {
     world.step();
     seen += triggerPhase(world, gate, runner.collider);
     // The overlap test runs before the step moves the body.
-    if (seen.back() == 'b') EXPECT_NEAR(x, 3.5f, 5 * 0.02f) << "begins where the shapes meet";
-    if (seen.back() == 'e') EXPECT_NEAR(x, 6.5f, 5 * 0.02f) << "ends where they part";
+    if (seen.back() == 'b') {
+      EXPECT_NEAR(x, 3.5f, 5 * 0.02f) << "begins where the shapes meet";
+    }
+    if (seen.back() == 'e') {
+      EXPECT_NEAR(x, 6.5f, 5 * 0.02f) << "ends where they part";
+    }
   }
   EXPECT_EQ(squeeze(seen), ".bse.");
   EXPECT_NEAR(world.bodyPosition(runner.body).x, 10, 1e-3f) << "triggers do not block";
@@ -320,6 +324,25 @@ TEST(PhysicsFiltering, ExclusionBetweenBodiesAndBetweenSingleCollidersOfABody) {
   EXPECT_NEAR(heightAfterDrop(second, walker), 0.25f, 0.03f);
   EXPECT_EQ(contactPhase(second, ground, right), 's');
   EXPECT_EQ(contactPhase(second, ground, left), '.');
+}
+
+TEST(PhysicsFiltering, AColliderMovedToAndFromABodyKeepsItsExclusions) {
+  PhysicsWorld world;
+  const ColliderId ground = floor(world);
+  const ColliderId crate = staticBox(world, {0, 2, 0}, {1, 1, 1});
+  world.setIgnoreCollision(crate, ground);
+  BodyDef def;
+  def.position = {0, 2, 0};
+  const BodyId b = world.createBody(def);
+  ASSERT_TRUE(world.attachCollider(crate, b, {}, Quaternion::identity()));
+  EXPECT_EQ(world.colliderBody(crate), b);
+  EXPECT_LT(heightAfterDrop(world, b), -1) << "falls, and still through the floor";
+
+  ASSERT_TRUE(world.attachCollider(crate, {}, {0, 3, 0}, Quaternion::identity()));
+  EXPECT_TRUE(world.colliderBody(crate).isNull());
+  EXPECT_NEAR(world.raycast({0, 10, 0}, {0, -1, 0})->distance, 6.5f, kTol) << "static again";
+  EXPECT_TRUE(world.isIgnoringCollision(crate, ground));
+  EXPECT_FALSE(world.attachCollider(ground, BodyId{99, 1}, {}, Quaternion::identity()));
 }
 
 }  // namespace

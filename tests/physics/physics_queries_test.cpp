@@ -34,7 +34,7 @@ class Range : public ::testing::Test {
     return "?";
   }
 
-  std::string names(const std::vector<RaycastHit>& hits) const {
+  std::string names(const std::vector<QueryHit>& hits) const {
     std::string out;
     for (const auto& h : hits) out += (out.empty() ? "" : " ") + nameOf(h.collider);
     return out;
