@@ -1,9 +1,13 @@
 #include "app/game_app.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
+#include "engine/input/input_system.h"
+#include "engine/input/sdl_input.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "mission/game_types.h"
 #include "mission/profile.h"
@@ -23,6 +27,24 @@ std::string sceneList(const engine::SceneManager& scenes) {
   for (int i = 0; i < scenes.sceneCount(); ++i) out += (i ? ", " : "") + scenes.nameAt(i);
   return out;
 }
+
+// The window, the speakers and the live devices.
+std::string openWindow(engine::Runtime& runtime) {
+  auto& render = runtime.system<engine::RenderSystem>();
+  std::string error;
+  if (!render.openWindow(engine::WindowSettings{}, error)) return error;
+  auto input = std::make_unique<engine::SdlInputSource>();
+  engine::SdlInputSource* live = input.get();
+  const engine::WindowSize size = render.window()->size();
+  live->setScreenSize({static_cast<float>(size.width), static_cast<float>(size.height)});
+  render.window()->setEventListener([live, &render](const void* event) {
+    live->handleEvent(event);
+    const engine::WindowSize s = render.window()->size();
+    live->setScreenSize({static_cast<float>(s.width), static_cast<float>(s.height)});
+  });
+  runtime.system<engine::InputSystem>().setSource(std::move(input));
+  return {};
+}
 }  // namespace
 
 int runGame(const AppOptions& options) {
@@ -35,6 +57,16 @@ int runGame(const AppOptions& options) {
   Profile::use(engine::SettingsStore::openFile(
       engine::resolveProfilePath(options.profile, engine::ProfileEnvironment::fromProcess())));
 
+  const bool windowed = !options.headless || !options.screenshot.empty();
+  if (windowed) {
+    if (std::string err = openWindow(runtime); !err.empty()) return fail(err);
+  }
+  if (!options.input.empty()) {
+    if (std::string err = runtime.system<engine::InputSystem>().playScript(options.input);
+        !err.empty())
+      return fail(err);
+  }
+
   engine::SceneManager& scenes = runtime.system<engine::SceneManager>();
   if (!scenes.loadBuildList(engine::dataPath("build.json")))
     return fail("the build list could not be read");
@@ -46,15 +78,32 @@ int runGame(const AppOptions& options) {
   }
   if (std::string err = scenes.loadSceneNow(start); !err.empty()) return fail(err);
 
-  if (!options.headless) {
-    std::fprintf(stderr, "kestrel: no window support in this build yet; running headless\n");
+  // Headless frames have a fixed length so the same inputs give the same game.
+  const int64_t frames =
+      options.frames.value_or(options.headless ? AppOptions::kDefaultHeadlessFrames : -1);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
+  for (int64_t i = 0; (frames < 0 || i < frames) && !runtime.quitRequested(); ++i) {
+    float dt = kHeadlessFrameTime;
+    if (!options.headless) {
+      const Clock::time_point now = Clock::now();
+      dt = std::chrono::duration<float>(now - last).count();
+      last = now;
+    }
+    if (!options.screenshot.empty() && frames >= 0 && i == frames - 1) {
+      runtime.system<engine::RenderSystem>().requestScreenshot(
+          options.screenshot, [](const std::string& err) {
+            if (!err.empty())
+              std::fprintf(stderr, "kestrel: screenshot not saved: %s\n", err.c_str());
+          });
+    }
+    runtime.step(dt);
   }
-  const int64_t frames = options.frames.value_or(AppOptions::kDefaultHeadlessFrames);
-  for (int64_t i = 0; i < frames && !runtime.quitRequested(); ++i) runtime.step(kHeadlessFrameTime);
   runtime.quit();
-  std::printf("kestrel: %lld frames in scene '%s'\n",
-              static_cast<long long>(runtime.time().frameCount()),
-              runtime.activeScene().name().c_str());
+  if (options.headless)
+    std::printf("kestrel: %lld frames in scene '%s'\n",
+                static_cast<long long>(runtime.time().frameCount()),
+                runtime.activeScene().name().c_str());
   return 0;
 }
 

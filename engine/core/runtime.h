@@ -156,9 +156,14 @@ class Runtime {
   };
 
   void addSystem(std::type_index id, std::unique_ptr<System> system);
+  // Over a snapshot: a system created inside a hook (a scene load enabling the
+  // first component of a kind) joins from the next hook on.
   template <class F>
   void eachSystem(F&& f) {
-    for (size_t i = 0; i < systems_.size(); ++i) f(*systems_[i].system);
+    std::vector<System*> snapshot;
+    snapshot.reserve(systems_.size());
+    for (const SystemEntry& e : systems_) snapshot.push_back(e.system.get());
+    for (System* s : snapshot) f(*s);
   }
 
   // Lifecycle, driven by GameObject activation and Component::setEnabled.
