@@ -6,6 +6,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_components.h"
+#include "engine/render/ui_draw.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
 
@@ -26,6 +28,7 @@ bool RenderSystem::openWindow(const WindowSettings& settings, std::string& error
 }
 
 void RenderSystem::closeWindow() {
+  spriteTextures_.clear();
   renderer_.reset();  // GL objects go while the context is still there
   window_.reset();
 }
@@ -69,9 +72,27 @@ void RenderSystem::requestScreenshot(std::string path,
 }
 
 void RenderSystem::beginFrame() {
-  if (!window_) return;
-  const WindowEvents events = window_->pumpEvents();
-  if (events.closeRequested) runtime().requestQuit();
+  if (window_) {
+    const WindowEvents events = window_->pumpEvents();
+    if (events.closeRequested) runtime().requestQuit();
+  }
+  // The UI lays itself out (right after this) on the screen we draw.
+  if (UISystem* ui = runtime().findSystem<UISystem>()) ui->setScreenSize(screenSize());
+}
+
+TextureHandle RenderSystem::spriteTexture(std::string_view sprite) {
+  if (!renderer_) return {};
+  const std::string key(sprite);
+  if (const auto it = spriteTextures_.find(key); it != spriteTextures_.end()) return it->second;
+  constexpr int kSpriteTexels = 128;
+  const std::vector<uint8_t> texels = spriteTexels(sprite, kSpriteTexels, kSpriteTexels);
+  TextureHandle t;
+  if (texels.empty())
+    logWarning("render: no built-in sprite named '{}'", key);
+  else
+    t = renderer_->createTexture(kSpriteTexels, kSpriteTexels, texels);
+  spriteTextures_[key] = t;  // unknown names are looked up (and logged) once
+  return t;
 }
 
 void RenderSystem::afterUpdate() {
@@ -157,7 +178,12 @@ FrameDescription RenderSystem::buildFrame() {
     f.captureBackdrop = backdrop_;
     f.backdropBlurRadius = backdropBlur_;
   }
-  if (uiSource_) uiSource_(f.ui);
+  if (uiSource_) {
+    uiSource_(f.ui);
+  } else if (const UISystem* ui = runtime().findSystem<UISystem>()) {
+    appendUiDrawCommands(
+        ui->drawList(), [this](std::string_view s) { return spriteTexture(s); }, f.ui);
+  }
   return f;
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -66,7 +67,8 @@ class RenderSystem : public System {
   // empty error on success). Headless runs report that nothing was drawn.
   void requestScreenshot(std::string path, std::function<void(const std::string& error)> done = {});
 
-  // UI drawn over the world, in order; called while a frame is built.
+  // UI drawn over the world, in order; called while a frame is built. By
+  // default the UI system's canvases are drawn.
   using UiSource = std::function<void(std::vector<UiDrawCommand>& out)>;
   void setUiSource(UiSource source) { uiSource_ = std::move(source); }
 
@@ -99,6 +101,7 @@ class RenderSystem : public System {
     std::erase(list, &c);
   }
   ScenePass collect(const Camera& camera) const;
+  TextureHandle spriteTexture(std::string_view sprite);
 
   std::unique_ptr<Window> window_;
   std::unique_ptr<Renderer> renderer_;
@@ -113,6 +116,7 @@ class RenderSystem : public System {
   };
   std::vector<Screenshot> screenshots_;
   UiSource uiSource_;
+  std::unordered_map<std::string, TextureHandle> spriteTextures_;
   bool warnedCameras_ = false;
   FrameDescription lastFrame_;
   std::vector<Camera*> cameras_;

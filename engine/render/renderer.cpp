@@ -70,15 +70,15 @@ void FogUniforms::locate(GLuint program) {
   range = glGetUniformLocation(program, "uFogRange");
 }
 
-// ---- Image ----
+// ---- PixelImage ----
 
-Color Image::pixel(int x, int y) const {
+Color PixelImage::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return Color::clear();
   const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
   return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
-Color Image::average(int x0, int y0, int x1, int y1) const {
+Color PixelImage::average(int x0, int y0, int x1, int y1) const {
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, width);
@@ -96,7 +96,7 @@ Color Image::average(int x0, int y0, int x1, int y1) const {
           static_cast<float>(sum[2] / n), static_cast<float>(sum[3] / n)};
 }
 
-bool writePng(const Image& image, const std::string& path, std::string& error) {
+bool writePng(const PixelImage& image, const std::string& path, std::string& error) {
   if (image.width <= 0 || image.height <= 0) {
     error = "cannot write '" + path + "': the image is empty";
     return false;
@@ -484,8 +484,8 @@ void Renderer::Impl::captureBackdrop(TextureHandle handle, float blurRadius, Win
 
 namespace {
 
-Image readFramebuffer(GLuint framebuffer, GLenum buffer, int width, int height) {
-  Image img;
+PixelImage readFramebuffer(GLuint framebuffer, GLenum buffer, int width, int height) {
+  PixelImage img;
   if (width <= 0 || height <= 0) return img;
   img.width = width;
   img.height = height;
@@ -502,19 +502,19 @@ Image readFramebuffer(GLuint framebuffer, GLenum buffer, int width, int height) 
 
 void Renderer::finish() const { glFinish(); }
 
-Image Renderer::readPixels() const {
+PixelImage Renderer::readPixels() const {
   const WindowSize s = impl_->window->drawableSize();
   return readFramebuffer(0, GL_BACK, s.width, s.height);
 }
 
-Image Renderer::readRenderTarget(TextureHandle target) const {
+PixelImage Renderer::readRenderTarget(TextureHandle target) const {
   const Impl::Texture* t = impl_->find(target);
   if (!t || !t->target) return {};
   return readFramebuffer(t->framebuffer, GL_COLOR_ATTACHMENT0, t->width, t->height);
 }
 
 bool Renderer::saveScreenshot(const std::string& path, std::string& error) const {
-  Image img = readPixels();
+  PixelImage img = readPixels();
   // What the player sees is opaque, whatever blending left in the alpha.
   for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
   return writePng(img, path, error);

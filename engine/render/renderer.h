@@ -20,7 +20,7 @@
 namespace engine {
 
 // RGBA8 pixels with rows bottom to top, so (x, y) are screen points.
-struct Image {
+struct PixelImage {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
 
@@ -66,8 +66,8 @@ class Renderer {
   void destroyTexture(TextureHandle texture);
 
   // The back buffer as the last render() left it.
-  Image readPixels() const;
-  Image readRenderTarget(TextureHandle target) const;
+  PixelImage readPixels() const;
+  PixelImage readRenderTarget(TextureHandle target) const;
   // PNG of the back buffer; false and a message naming the path on failure.
   bool saveScreenshot(const std::string& path, std::string& error) const;
 
@@ -81,6 +81,6 @@ class Renderer {
 };
 
 // Writes an image as PNG (top row first in the file).
-bool writePng(const Image& image, const std::string& path, std::string& error);
+bool writePng(const PixelImage& image, const std::string& path, std::string& error);
 
 }  // namespace engine

@@ -77,9 +77,9 @@ class Screenshot : public ::testing::Test {
     return f;
   }
 
-  Image render(const FrameDescription& f) {
+  PixelImage render(const FrameDescription& f) {
     renderer_->render(f);
-    Image img = renderer_->readPixels();
+    PixelImage img = renderer_->readPixels();
     window_->swapBuffers();
     return img;
   }
@@ -95,7 +95,7 @@ std::string Screenshot::skipReason_, Screenshot::rendererError_;
 TEST_F(Screenshot, SkyAboveGroundBelow) {
   FrameDescription f = baseFrame();
   f.world.meshes.push_back(draw(PrimitiveMesh::Plane, {0, 0, 0}, {40, 1, 40}, {0.2f, 0.6f, 0.2f}));
-  const Image img = render(f);
+  const PixelImage img = render(f);
   ASSERT_EQ(img.width, kWidth);
   ASSERT_EQ(img.height, kHeight);
   EXPECT_COLOR(img.average(0, 600, kWidth, kHeight), kSky, 0.01f);
@@ -125,7 +125,7 @@ TEST_F(Screenshot, BoxInFrontIsLitOnTheSideFacingTheSun) {
     f.world.meshes.push_back(draw(PrimitiveMesh::Box, {0, 1.7f, 5}, {1, 1, 1}, {1, 0.1f, 0.1f}));
     // Behind the camera: must not show.
     f.world.meshes.push_back(draw(PrimitiveMesh::Box, {0, 1.7f, -5}, {3, 3, 3}, Color::blue()));
-    const Image img = render(f);
+    const PixelImage img = render(f);
     const Color centre = img.average(620, 340, 660, 380);
     EXPECT_GT(centre.r, centre.g + 0.1f) << str(centre);
     if (c.bright)
@@ -147,7 +147,7 @@ TEST_F(Screenshot, EveryPrimitiveDrawsWhereProjected) {
     f.world.meshes.push_back(draw(meshes[i], p, {0.8f, 0.5f, 0.8f}, Color::white(), false));
     where.push_back(p);
   }
-  const Image img = render(f);
+  const PixelImage img = render(f);
   f.world.camera.targetSize = {kWidth, kHeight};
   for (size_t i = 0; i < where.size(); ++i) {
     SCOPED_TRACE(i);
@@ -172,7 +172,7 @@ TEST_F(Screenshot, BlendingAndFog) {
       draw(PrimitiveMesh::Box, {-70, 1.7f, 80}, {20, 20, 1}, Color::white(), false));
   f.world.meshes.push_back(
       draw(PrimitiveMesh::Box, {7, 1.7f, 10}, {2, 2, 1}, Color::white(), false));
-  const Image img = render(f);
+  const PixelImage img = render(f);
   EXPECT_COLOR(img.average(630, 350, 650, 370), Color(1, 0.5f, 0.5f), 0.03f);
   f.world.camera.targetSize = {kWidth, kHeight};
   const Vector3 far = worldToScreen(f.world.camera, {-70, 1.7f, 80});
@@ -191,7 +191,7 @@ TEST_F(Screenshot, PointLightsLightWithinTheirRange) {
   // A white wall 6 m ahead; a light 1 m before its left part, none on the right.
   f.world.meshes.push_back(draw(PrimitiveMesh::Box, {0, 1.7f, 6}, {12, 6, 0.2f}, Color::white()));
   f.pointLights.push_back({{-2, 1.7f, 5}, Color::white(), 2.0f, 3.0f});
-  const Image img = render(f);
+  const PixelImage img = render(f);
   f.world.camera.targetSize = {kWidth, kHeight};
   auto at = [&](Vector3 world) {
     const Vector3 p = worldToScreen(f.world.camera, world);
@@ -213,7 +213,7 @@ TEST_F(Screenshot, WeaponCameraDrawsOverTheWorld) {
   f.overlay.camera.nearClip = 0.01f;
   f.overlay.meshes.push_back(
       draw(PrimitiveMesh::Box, {0, 1.7f, 3.0f}, {0.3f, 0.3f, 0.3f}, Color::green(), false));
-  const Image img = render(f);
+  const PixelImage img = render(f);
   EXPECT_COLOR(img.average(630, 350, 650, 370), Color::green(), 0.02f);
   // The world box spans 484..796 px; the weapon box covers only its middle.
   EXPECT_COLOR(img.average(500, 350, 520, 370), Color::blue(), 0.02f);
@@ -227,7 +227,7 @@ TEST_F(Screenshot, ParticlesAndTracers) {
   tracer.startWidth = tracer.endWidth = 0.15f;
   tracer.startColor = tracer.endColor = Color::yellow();
   f.world.lines.push_back(tracer);
-  const Image img = render(f);
+  const PixelImage img = render(f);
   EXPECT_COLOR(img.average(636, 356, 644, 364), Color::red(), 0.03f);
   // The puff is round: its bounding square's corner shows the sky.
   EXPECT_COLOR(img.pixel(640 - 44, 360 - 44), kSky, 0.02f);
@@ -253,7 +253,7 @@ TEST_F(Screenshot, TextAndFillsWhereLaidOut) {
   bar.fill = UiFill::Horizontal;
   bar.fillAmount = 0.25f;
   f.ui.push_back(bar);
-  const Image img = render(f);
+  const PixelImage img = render(f);
 
   // Ink in the text's rectangle, none to its right.
   auto inkShare = [&](int x0, int y0, int x1, int y1) {
@@ -306,7 +306,7 @@ TEST_F(Screenshot, FillOriginsAndDirections) {
     q.fillAmount = 0.5f;
     f.ui.push_back(q);
   }
-  const Image img = render(f);
+  const PixelImage img = render(f);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
@@ -340,8 +340,8 @@ TEST_F(Screenshot, SpritesInOrderAndRotated) {
   turned.rotation = 90;
   turned.color = Color::red();
   f.ui.push_back(turned);
-  const Image img = render(f);
-  // Image rows run top to bottom; the screen's y goes up.
+  const PixelImage img = render(f);
+  // PixelImage rows run top to bottom; the screen's y goes up.
   EXPECT_COLOR(img.pixel(110, 290), Color::red(), 0.05f);
   EXPECT_COLOR(img.pixel(110, 110), Color::green(), 0.05f);
   EXPECT_COLOR(img.pixel(290, 110), Color::white(), 0.05f);
@@ -373,9 +373,9 @@ TEST_F(Screenshot, MinimapThroughARenderTarget) {
   icon.size = {256, 256};
   icon.texture = map;
   f.ui.push_back(icon);
-  const Image img = render(f);
+  const PixelImage img = render(f);
   // The box sits 5 m north of the map's centre: a quarter of the way up.
-  const Image mapImg = renderer_->readRenderTarget(map);
+  const PixelImage mapImg = renderer_->readRenderTarget(map);
   ASSERT_EQ(mapImg.width, 128);
   EXPECT_COLOR(mapImg.average(60, 92, 68, 100), Color::yellow(), 0.01f);
   EXPECT_COLOR(mapImg.average(60, 28, 68, 36), Color::black(), 0.01f);
@@ -398,14 +398,14 @@ TEST_F(Screenshot, BlurredBackdropKeepsTheFrozenFrame) {
   full.size = {kWidth, kHeight};
   full.texture = backdrop;
   f.ui.push_back(full);
-  const Image first = render(f);
+  const PixelImage first = render(f);
 
   // A later frame that only shows the backdrop sees the same frozen picture.
   FrameDescription later;
   later.skyColor = Color::red();
   later.ui.push_back(full);
-  const Image img = render(later);
-  for (const Image* shot : {&first, &img}) {
+  const PixelImage img = render(later);
+  for (const PixelImage* shot : {&first, &img}) {
     EXPECT_COLOR(shot->average(100, 300, 200, 400), Color::white(), 0.02f);
     EXPECT_COLOR(shot->average(1080, 300, 1180, 400), Color::black(), 0.02f);
     // Soft edge: a gradient across the middle instead of a step.
@@ -427,7 +427,7 @@ TEST_F(Screenshot, ManyBoxesAreOneDrawCallAndOffscreenOnesAreCulled) {
   // Its centre is far outside the view, its right end reaches into it.
   f.world.meshes.push_back(
       draw(PrimitiveMesh::Box, {-40, 1.7f, 10}, {70, 1, 1}, Color::red(), false));
-  const Image img = render(f);
+  const PixelImage img = render(f);
   const RenderStats& stats = renderer_->stats();
   EXPECT_EQ(stats.meshInstances + stats.culled, 1001);
   EXPECT_GT(stats.culled, 100);
@@ -476,7 +476,7 @@ TEST_F(Screenshot, ResizeAndFullscreen) {
   right.size = {320, 480};
   right.color = Color::green();
   f.ui.push_back(right);
-  const Image img = render(f);
+  const PixelImage img = render(f);
   ASSERT_EQ(img.width, 640);
   ASSERT_EQ(img.height, 480);
   EXPECT_COLOR(img.average(330, 10, 630, 470), Color::green(), 0.01f);
