@@ -35,6 +35,7 @@ struct AudioSourceSettings {
   float minDistance = 1;    // metres: full volume within
   float maxDistance = 500;  // metres: logarithmic stops falling here, linear reaches silence
   AudioRolloff rolloff = AudioRolloff::Logarithmic;
+  bool operator==(const AudioSourceSettings&) const = default;
 };
 
 // Weak handle: index + generation. A destroyed source's id is simply ignored.
@@ -69,6 +70,8 @@ struct PlayRecord {
   double startsAt = 0;     // audio clock time of its first sample
   float gainLeft = 0;      // what the listener hears at the request: volume, global volume,
   float gainRight = 0;     // mute, distance and pan together
+  int64_t frame = -1;      // the game's frame and scaled time, when a runtime stamps them
+  double gameTime = 0;
 };
 
 class AudioMixer {

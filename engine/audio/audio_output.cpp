@@ -10,7 +10,10 @@
 namespace engine {
 
 HeadlessAudioOutput::HeadlessAudioOutput(AudioMixer& mixer) : mixer_(mixer) {
-  mixer_.setPlayObserver([this](const PlayRecord& r) { records_.push_back(r); });
+  mixer_.setPlayObserver([this](const PlayRecord& r) {
+    records_.push_back(r);
+    if (stamp_) stamp_(records_.back());
+  });
 }
 
 HeadlessAudioOutput::~HeadlessAudioOutput() { mixer_.setPlayObserver(nullptr); }

@@ -33,6 +33,8 @@ class HeadlessAudioOutput {
 
   const std::vector<PlayRecord>& records() const { return records_; }
   void clearRecords() { records_.clear(); }
+  // Called on each record before it is kept (the AudioSystem adds the frame and game time).
+  void setStamp(std::function<void(PlayRecord&)> stamp) { stamp_ = std::move(stamp); }
 
   AudioMixer& mixer() { return mixer_; }
 
@@ -43,6 +45,7 @@ class HeadlessAudioOutput {
   std::vector<float> scratch_;
   std::vector<float> captured_;
   std::vector<PlayRecord> records_;
+  std::function<void(PlayRecord&)> stamp_;
 };
 
 struct SdlAudioOptions {

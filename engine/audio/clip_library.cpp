@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/audio/clip_recipe.h"
+#include "engine/core/data_path.h"
 
 namespace engine {
 
@@ -30,6 +31,11 @@ const AudioClipLoad& AudioClipLibrary::get(std::string_view name) {
           fmt::format("sound '{}': neither {} nor {} exists", name, recipe.string(), wav.string());
   }
   return cache_.emplace(std::string(name), std::move(load)).first->second;
+}
+
+AudioClipLibrary& sharedClipLibrary() {
+  static AudioClipLibrary library(dataPath("audio").string());
+  return library;
 }
 
 }  // namespace engine

@@ -24,4 +24,7 @@ class AudioClipLibrary {
   std::unordered_map<std::string, AudioClipLoad> cache_;
 };
 
+// The game's sounds, data/audio under the data folder; scene files name clips through it.
+AudioClipLibrary& sharedClipLibrary();
+
 }  // namespace engine

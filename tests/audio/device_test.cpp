@@ -42,6 +42,14 @@ std::vector<float> readFloats(const std::filesystem::path& path) {
   return samples;
 }
 
+// The device may play silence before its first pull, so positions in the file are taken from
+// the first sound in it.
+size_t firstSound(const std::vector<float>& out) {
+  for (size_t i = 0; i < out.size(); ++i)
+    if (out[i] != 0.0f) return i / 2;
+  return out.size();
+}
+
 class DiskDevice : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,26 +92,32 @@ TEST_F(DiskDevice, OneShotOnTheRightIsLouderOnTheRight) {
     mixer.setPosition(source, Vector3{0, 1.7f, 0} + right * 3.0f);
     mixer.playOneShot(source, constantClip(0.5f, 4800));
   });
-  ASSERT_GE(out.size(), 9600u * 2);
-  auto l = levels(out, 0, 4800);
+  const size_t at = firstSound(out);
+  ASSERT_GE(out.size(), (at + 9600) * 2);
+  auto l = levels(out, at, at + 4800);
   EXPECT_GT(l.right, 0.1);
   EXPECT_GT(l.right, l.left * 4);
-  EXPECT_EQ(levels(out, 4800, 9600).right, 0.0);  // over at its end
+  EXPECT_EQ(levels(out, at + 4800, at + 9600).right, 0.0);  // over at its end
 }
 
 TEST_F(DiskDevice, ScheduledPlayStartsOnItsSample) {
   AudioMixer mixer;
   const int start = 12345;
-  auto out = record(mixer, 20000, [&] {
+  auto out = record(mixer, start + 4800 + 8192, [&] {
+    // A one-sample tick on the clock's first sample marks where sample 0 landed in the file.
+    AudioSourceId tick = mixer.createSource();
+    mixer.playOneShot(tick, constantClip(0.25f, 1));
     AudioSourceId source = mixer.createSource({constantClip(0.5f, 4800)});
     mixer.playScheduled(source, static_cast<double>(start) / mixer.sampleRate());
   });
-  ASSERT_GE(out.size(), 20000u * 2);
-  EXPECT_EQ(levels(out, 0, start).left, 0.0);
-  EXPECT_EQ(out[2 * start], 0.5f);
-  EXPECT_EQ(out[2 * start + 1], 0.5f);
-  EXPECT_EQ(out[2 * (start + 4799)], 0.5f);
-  EXPECT_EQ(out[2 * (start + 4800)], 0.0f);
+  const size_t zero = firstSound(out);
+  ASSERT_GE(out.size(), (zero + start + 4801) * 2);
+  EXPECT_EQ(out[2 * zero], 0.25f);
+  EXPECT_EQ(levels(out, zero + 1, zero + start).left, 0.0);
+  EXPECT_EQ(out[2 * (zero + start)], 0.5f);
+  EXPECT_EQ(out[2 * (zero + start) + 1], 0.5f);
+  EXPECT_EQ(out[2 * (zero + start + 4799)], 0.5f);
+  EXPECT_EQ(out[2 * (zero + start + 4800)], 0.0f);
 }
 
 TEST(SdlDevice, DummyDriverRunsTheClockAndAPausedDeviceStallsIt) {
