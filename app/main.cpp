@@ -6,6 +6,7 @@
 
 #include "app/game_app.h"
 #include "app/options.h"
+#include "engine/platform/driver_pin.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
     std::fputs(kestrel::usageText().c_str(), stdout);
     return 0;
   }
+  engine::pinGraphicsDriverForLeakChecks();
   return kestrel::runGame(parsed.options);
 }
