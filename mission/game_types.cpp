@@ -1,19 +1,33 @@
 #include "mission/game_types.h"
 
-#include "engine/core/reflection.h"
+#include "ads/ads_types.h"
+#include "engine/anim/animation_system.h"
+#include "engine/audio/audio_system.h"
 #include "engine/nav/nav_system.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_system.h"
-#include "mission/game_configuration.h"
+#include "hud/hud_types.h"
+#include "mission/mission_types.h"
+#include "player/body/body_types.h"
+#include "player/damage/damage_types.h"
+#include "player/effects/effect_types.h"
+#include "player/weapons/weapon_types.h"
 
 namespace kestrel {
 
 void registerGameTypes() {
+  engine::registerAnimTypes();
+  engine::registerAudioTypes();
   engine::registerNavTypes();
   engine::registerRenderTypes();
   engine::registerUiTypes();
-  auto& r = engine::TypeRegistry::global();
-  r.ensure<GameConfiguration>();
+  registerMissionTypes();
+  registerPlayerBodyTypes();
+  registerWeaponTypes();
+  registerDamageTypes();
+  registerEffectTypes();
+  registerHudTypes();
+  registerAdsTypes();
 }
 
 }  // namespace kestrel
