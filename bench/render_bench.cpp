@@ -1,6 +1,6 @@
 // Frame cost on the software rasteriser (llvmpipe, offscreen). The figure that
 // counts is the ratio of the renderer's frame to the same primitives drawn the
-// plain way (one GL draw call each, same shaders and meshes).
+// plain way (one GL draw call each, same meshes, lighting and fog).
 
 #include <benchmark/benchmark.h>
 
@@ -101,14 +101,34 @@ BENCHMARK(BM_RenderPrimitiveFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The plain way: the same program and meshes, one draw call per primitive
-// with its instance values set as constant attributes.
+// The plain way: the meshes in GL buffers, the model matrix a uniform, one
+// draw call per primitive; lighting and fog as the renderer's.
+constexpr const char* kRawVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform vec4 uColor;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out float vLit;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = mat3(uModel) * aNormal;  // good enough for the yard's scales
+  vColor = uColor;
+  vLit = 1.0;
+  gl_Position = uViewProjection * world;
+}
+)";
+
 void BM_RawGlOneDrawEach(benchmark::State& state) {
   if (!ready(state)) return;
   const FrameDescription f = yard(kPrimitives);
   std::string error;
   const GLuint program =
-      buildProgram({gl_shaders::kMeshVertex}, {gl_shaders::kFog, gl_shaders::kMeshFragment}, error);
+      buildProgram({kRawVertex}, {gl_shaders::kFog, gl_shaders::kMeshFragment}, error);
   if (!program) {
     state.SkipWithError(error.c_str());
     return;
@@ -164,14 +184,13 @@ void BM_RawGlOneDrawEach(benchmark::State& state) {
                 f.fog.color.b);
     glUniform3f(glGetUniformLocation(program, "uFogRange"), f.fog.startDistance, f.fog.endDistance,
                 1.0f);
+    const GLint model = glGetUniformLocation(program, "uModel");
+    const GLint color = glGetUniformLocation(program, "uColor");
     for (const MeshDraw& d : f.world.meshes) {
       const RawMesh& m = meshes[static_cast<int>(d.mesh)];
       glBindVertexArray(m.vao);
-      for (GLuint c = 0; c < 4; ++c) glVertexAttrib4fv(2 + c, d.model.data() + c * 4);
-      // Rotation and scale only here: the normal matrix is the model's own 3x3.
-      for (GLuint c = 0; c < 3; ++c) glVertexAttrib3fv(6 + c, d.model.data() + c * 4);
-      glVertexAttrib4f(9, d.color.r, d.color.g, d.color.b, d.color.a);
-      glVertexAttrib1f(10, 1.0f);
+      glUniformMatrix4fv(model, 1, GL_FALSE, d.model.data());
+      glUniform4f(color, d.color.r, d.color.g, d.color.b, d.color.a);
       glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
     }
     glFinish();

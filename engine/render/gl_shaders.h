@@ -4,29 +4,23 @@
 
 namespace engine::gl_shaders {
 
-// Lit primitives, one instance per mesh draw. The normal matrix comes in as
-// three columns computed on the CPU (inverse transpose of the model's 3x3).
+// Lit primitives, already in world space (the renderer transforms them).
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in mat4 iModel;
-layout(location = 6) in vec3 iNormal0;
-layout(location = 7) in vec3 iNormal1;
-layout(location = 8) in vec3 iNormal2;
-layout(location = 9) in vec4 iColor;
-layout(location = 10) in float iLit;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aLit;
 uniform mat4 uViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out float vLit;
 void main() {
-  vec4 world = iModel * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
-  vColor = iColor;
-  vLit = iLit;
-  gl_Position = uViewProjection * world;
+  vWorld = aPosition;
+  vNormal = aNormal;
+  vColor = aColor;
+  vLit = aLit;
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
 )";
 

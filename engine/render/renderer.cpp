@@ -120,16 +120,11 @@ Renderer::Impl::~Impl() {
   for (auto& [id, t] : textures) releaseTexture(t);
   releaseTexture(blurA);
   releaseTexture(blurB);
-  for (Mesh& m : meshes) {
-    glDeleteVertexArrays(1, &m.vao);
-    glDeleteBuffers(1, &m.vertexBuffer);
-    glDeleteBuffers(1, &m.indexBuffer);
-  }
-  const GLuint buffers[] = {instanceBuffer, cornerBuffer, billboardBuffer,
-                            lineBuffer,     uiBuffer,     screenQuadBuffer};
-  glDeleteBuffers(6, buffers);
-  const GLuint vaos[] = {billboardVao, lineVao, uiVao, screenQuadVao};
-  glDeleteVertexArrays(4, vaos);
+  const GLuint buffers[] = {batchVertexBuffer, batchIndexBuffer, cornerBuffer,    billboardBuffer,
+                            lineBuffer,        uiBuffer,         screenQuadBuffer};
+  glDeleteBuffers(7, buffers);
+  const GLuint vaos[] = {batchVao, billboardVao, lineVao, uiVao, screenQuadVao};
+  glDeleteVertexArrays(5, vaos);
   const GLuint tex[] = {whiteTexture, fontTexture};
   glDeleteTextures(2, tex);
   for (GLuint p :
@@ -172,34 +167,26 @@ bool Renderer::Impl::init(std::string& error) {
   blurProgram.direction = loc(blurProgram.id, "uDirection");
   blurProgram.radius = loc(blurProgram.id, "uRadius");
 
-  // Primitive meshes, with instance attributes enabled (pointed per draw).
-  glGenBuffers(1, &instanceBuffer);
+  // Primitive meshes stay on the CPU: each frame's draws are transformed into
+  // one vertex stream (llvmpipe pays a fixed cost per draw and per instance
+  // that dwarfs a few thousand vertex transforms).
   for (int i = 0; i < kMeshBuckets; ++i) {
-    const MeshData data = buildPrimitiveMesh(static_cast<PrimitiveMesh>(i / 2),
-                                             i % 2 ? MeshDetail::Low : MeshDetail::High);
-    Mesh& m = meshes[static_cast<size_t>(i)];
-    glGenVertexArrays(1, &m.vao);
-    glBindVertexArray(m.vao);
-    glGenBuffers(1, &m.vertexBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                 data.vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glGenBuffers(1, &m.indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
-                 data.indices.data(), GL_STATIC_DRAW);
-    m.indexCount = static_cast<GLsizei>(data.indices.size());
-    for (GLuint a = 2; a <= 10; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribDivisor(a, 1);
-    }
+    meshes[static_cast<size_t>(i)] = buildPrimitiveMesh(static_cast<PrimitiveMesh>(i / 2),
+                                                        i % 2 ? MeshDetail::Low : MeshDetail::High);
+  }
+  glGenVertexArrays(1, &batchVao);
+  glBindVertexArray(batchVao);
+  glGenBuffers(1, &batchVertexBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, batchVertexBuffer);
+  glGenBuffers(1, &batchIndexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIndexBuffer);
+  const GLint batchSizes[] = {3, 3, 4, 1};
+  size_t batchOffset = 0;
+  for (GLuint a = 0; a < 4; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, batchSizes[a], GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
+                          reinterpret_cast<void*>(batchOffset * sizeof(float)));
+    batchOffset += static_cast<size_t>(batchSizes[a]);
   }
 
   // Billboards: a unit quad's corners plus per-particle data.

@@ -11,6 +11,7 @@
 
 #include "engine/render/font.h"
 #include "engine/render/lines.h"
+#include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -28,9 +29,11 @@ struct FogUniforms {
 inline constexpr int kMeshBuckets = kPrimitiveMeshCount * 2;
 
 struct Renderer::Impl {
-  struct Mesh {
-    GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
-    GLsizei indexCount = 0;
+  // One vertex of the frame's mesh stream: world position and normal.
+  struct BatchVertex {
+    Vector3 position, normal;
+    Color color;
+    float lit;
   };
   struct Texture {
     GLuint texture = 0, framebuffer = 0, depth = 0;
@@ -81,13 +84,13 @@ struct Renderer::Impl {
 
   Window* window = nullptr;
   std::unique_ptr<FontAtlas> font;
-  std::array<Mesh, kMeshBuckets> meshes{};
+  std::array<MeshData, kMeshBuckets> meshes{};
   MeshProgram meshProgram;
   BillboardProgram billboardProgram;
   LineProgram lineProgram;
   UiProgram uiProgram;
   BlurProgram blurProgram;
-  GLuint instanceBuffer = 0;
+  GLuint batchVao = 0, batchVertexBuffer = 0, batchIndexBuffer = 0;
   GLuint cornerBuffer = 0, billboardVao = 0, billboardBuffer = 0;
   GLuint lineVao = 0, lineBuffer = 0;
   GLuint uiVao = 0, uiBuffer = 0;
@@ -98,7 +101,8 @@ struct Renderer::Impl {
   Texture blurA, blurB;  // half-size scratch for the backdrop
 
   // Per-frame scratch, kept to avoid reallocating every frame.
-  std::vector<float> instances;
+  std::vector<BatchVertex> batchVertices;
+  std::vector<uint32_t> batchIndices;
   std::vector<uint32_t> order;   // visible draws, as indices into the pass's list
   std::vector<uint8_t> keys;     // mesh bucket of each visible draw
   std::vector<uint32_t> sorted;  // visible draws in drawing order (indices into order)

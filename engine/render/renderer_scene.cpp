@@ -1,9 +1,9 @@
 // Drawing one camera's view of the world: mesh draws (culled, grouped by
-// mesh and detail, instanced), point lights, tracers and particles.
+// mesh and detail, transformed into one vertex stream), point lights,
+// tracers and particles.
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/render/primitives.h"
 #include "engine/render/renderer_gl.h"
@@ -12,41 +12,31 @@ namespace engine {
 
 namespace {
 
-constexpr int kInstanceFloats = 30;  // model 16, normal matrix 9, colour 4, lit 1
 // Inverse transpose of the model's 3x3, as cofactors; its scale does not
 // matter (the shader normalises) but its sign does, for mirrored models.
-void normalMatrix(const Matrix4& m, float* out) {
-  const Vector3 c0{m(0, 0), m(1, 0), m(2, 0)};
-  const Vector3 c1{m(0, 1), m(1, 1), m(2, 1)};
-  const Vector3 c2{m(0, 2), m(1, 2), m(2, 2)};
-  Vector3 n0 = Vector3::cross(c1, c2), n1 = Vector3::cross(c2, c0), n2 = Vector3::cross(c0, c1);
-  const float det = Vector3::dot(c0, n0);
-  if (std::fabs(det) < 1e-12f) {
-    n0 = Vector3::right();
-    n1 = Vector3::up();
-    n2 = Vector3::forward();
-  } else if (det < 0.0f) {
-    n0 = -n0;
-    n1 = -n1;
-    n2 = -n2;
-  }
-  const Vector3 cols[3] = {n0, n1, n2};
-  for (int i = 0; i < 3; ++i) {
-    out[i * 3 + 0] = cols[i].x;
-    out[i * 3 + 1] = cols[i].y;
-    out[i * 3 + 2] = cols[i].z;
-  }
-}
+struct NormalMatrix {
+  Vector3 c0, c1, c2;
 
-void packInstance(const MeshDraw& d, float* out) {
-  std::memcpy(out, d.model.data(), 16 * sizeof(float));
-  normalMatrix(d.model, out + 16);
-  out[25] = d.color.r;
-  out[26] = d.color.g;
-  out[27] = d.color.b;
-  out[28] = d.color.a;
-  out[29] = d.lit ? 1.0f : 0.0f;
-}
+  explicit NormalMatrix(const Matrix4& m) {
+    const Vector3 a{m(0, 0), m(1, 0), m(2, 0)};
+    const Vector3 b{m(0, 1), m(1, 1), m(2, 1)};
+    const Vector3 c{m(0, 2), m(1, 2), m(2, 2)};
+    c0 = Vector3::cross(b, c);
+    c1 = Vector3::cross(c, a);
+    c2 = Vector3::cross(a, b);
+    const float det = Vector3::dot(a, c0);
+    if (std::fabs(det) < 1e-12f) {
+      c0 = Vector3::right();
+      c1 = Vector3::up();
+      c2 = Vector3::forward();
+    } else if (det < 0.0f) {
+      c0 = -c0;
+      c1 = -c1;
+      c2 = -c2;
+    }
+  }
+  Vector3 operator*(Vector3 n) const { return c0 * n.x + c1 * n.y + c2 * n.z; }
+};
 
 void setVector(GLint loc, Vector3 v) { glUniform3f(loc, v.x, v.y, v.z); }
 void setColor(GLint loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
@@ -223,13 +213,24 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
            viewDepth(camera, draws[order[b]].model.position());
   });
 
-  instances.resize(sorted.size() * kInstanceFloats);
+  // Every visible draw's vertices in world space, opaque ones first.
+  batchVertices.clear();
+  batchIndices.clear();
+  size_t opaqueIndices = 0;
   for (size_t i = 0; i < sorted.size(); ++i) {
-    packInstance(draws[order[sorted[i]]], &instances[i * kInstanceFloats]);
+    if (i == opaqueCount) opaqueIndices = batchIndices.size();
+    const MeshDraw& d = draws[order[sorted[i]]];
+    const MeshData& mesh = meshes[keys[sorted[i]]];
+    const NormalMatrix normals(d.model);
+    const auto base = static_cast<uint32_t>(batchVertices.size());
+    const float lit = d.lit ? 1.0f : 0.0f;
+    for (const MeshVertex& v : mesh.vertices) {
+      batchVertices.push_back(
+          {d.model.multiplyPoint3x4(v.position), normals * v.normal, d.color, lit});
+    }
+    for (uint32_t index : mesh.indices) batchIndices.push_back(base + index);
   }
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
-               instances.data(), GL_STREAM_DRAW);
+  if (opaqueCount == sorted.size()) opaqueIndices = batchIndices.size();
 
   glUseProgram(meshProgram.id);
   glUniformMatrix4fv(meshProgram.viewProjection, 1, GL_FALSE, vp.data());
@@ -242,43 +243,27 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
   setPointLights(camera);
   setFog(meshProgram.fog, frame->fog, passFog, camera.position);
 
-  // One instanced call for `count` instances of one bucket from `first` on.
-  auto drawRun = [&](size_t first, size_t count) {
-    const Mesh& m = meshes[keys[sorted[first]]];
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    const size_t base = first * kInstanceFloats * sizeof(float);
-    const GLsizei stride = kInstanceFloats * sizeof(float);
-    auto at = [base](size_t floats) {
-      return reinterpret_cast<void*>(base + floats * sizeof(float));
-    };
-    for (GLuint c = 0; c < 4; ++c)
-      glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, stride, at(c * 4));
-    for (GLuint c = 0; c < 3; ++c) {
-      glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, stride, at(16 + c * 3));
-    }
-    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(25));
-    glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, at(29));
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(count));
-    ++stats.drawCalls;
-  };
-
+  glBindVertexArray(batchVao);
+  glBindBuffer(GL_ARRAY_BUFFER, batchVertexBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices.size() * sizeof(BatchVertex)),
+               batchVertices.data(), GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIndexBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(batchIndices.size() * sizeof(uint32_t)), batchIndices.data(),
+               GL_STREAM_DRAW);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  for (int b = 0; b < kMeshBuckets; ++b) {
-    if (start[b + 1] > start[b]) drawRun(start[b], start[b + 1] - start[b]);
+  if (opaqueIndices > 0) {
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(opaqueIndices), GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
   }
-  if (blendedCount > 0) {
+  // Blended draws keep their far-to-near order: GL draws a call's triangles in order.
+  if (batchIndices.size() > opaqueIndices) {
     alphaBlending();
     glDepthMask(GL_FALSE);
-    size_t runStart = opaqueCount;
-    for (size_t i = opaqueCount + 1; i <= sorted.size(); ++i) {
-      if (i == sorted.size() || keys[sorted[i]] != keys[sorted[runStart]]) {
-        drawRun(runStart, i - runStart);
-        runStart = i;
-      }
-    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchIndices.size() - opaqueIndices),
+                   GL_UNSIGNED_INT, reinterpret_cast<void*>(opaqueIndices * sizeof(uint32_t)));
+    ++stats.drawCalls;
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
