@@ -32,31 +32,38 @@ std::shared_ptr<const AnimatorController> orEmpty(std::shared_ptr<const Animator
 
 float smooth01(float u) { return u * u * (3.0f - 2.0f * u); }
 
-// Joints that only one side moves blend from or to their rest rotation.
+JointPose blend(const JointPose& from, const JointPose& to, float t) {
+  return {to.name, Quaternion::slerp(from.rotation, to.rotation, t),
+          Vector3::lerp(from.value, to.value, t)};
+}
+
+JointPose rest(std::string_view name) { return {name, Quaternion::identity(), Vector3::zero()}; }
+
+JointPose* findJoint(Pose& pose, std::string_view name) {
+  for (auto& j : pose.joints)
+    if (j.name == name) return &j;
+  return nullptr;
+}
+
+// Joints that only one side moves blend from or to their rest.
 void crossFade(Pose& from, const Pose& to, float t) {
   for (auto& joint : from.joints)
-    if (!to.find(joint.name))
-      joint.rotation = Quaternion::slerp(joint.rotation, Quaternion::identity(), t);
+    if (!to.find(joint.name)) joint = blend(joint, rest(joint.name), t);
   for (const auto& joint : to.joints) {
-    auto it = std::find_if(from.joints.begin(), from.joints.end(),
-                           [&](const JointPose& j) { return j.name == joint.name; });
-    if (it == from.joints.end())
-      from.joints.push_back(
-          {joint.name, Quaternion::slerp(Quaternion::identity(), joint.rotation, t)});
+    if (JointPose* mine = findJoint(from, joint.name))
+      *mine = blend(*mine, joint, t);
     else
-      it->rotation = Quaternion::slerp(it->rotation, joint.rotation, t);
+      from.joints.push_back(blend(rest(joint.name), joint, t));
   }
 }
 
+// A layer over the layers below it, at its weight.
 void overlay(Pose& base, const Pose& layer, float weight) {
   for (const auto& joint : layer.joints) {
-    auto it = std::find_if(base.joints.begin(), base.joints.end(),
-                           [&](const JointPose& j) { return j.name == joint.name; });
-    if (it == base.joints.end())
-      base.joints.push_back(
-          {joint.name, Quaternion::slerp(Quaternion::identity(), joint.rotation, weight)});
+    if (JointPose* below = findJoint(base, joint.name))
+      *below = blend(*below, joint, weight);
     else
-      it->rotation = Quaternion::slerp(it->rotation, joint.rotation, weight);
+      base.joints.push_back(blend(rest(joint.name), joint, weight));
   }
 }
 
@@ -354,7 +361,7 @@ void AnimatorState::sampleState(const AnimatorStateDef& s, float time, Pose& out
   for (const auto& m : s.pose) {
     float wave = std::sin(2.0f * math::kPi * (m.cycles * u + m.phase));
     Vector3 euler = m.rotation + (m.to - m.rotation) * ease + m.swing * wave;
-    out.joints.push_back({m.joint, Quaternion::euler(euler)});
+    out.joints.push_back({m.joint, Quaternion::euler(euler), euler});
   }
 }
 

@@ -477,6 +477,7 @@ TEST(AnimatorPose, ProceduralJointsBlendAcrossFadesAndLayers) {
   EXPECT_NEAR(angleAboutX(p.rotation("spine")), spineInFall * 0.5f, 0.1f);
   // The walk's leg (-30 at 0.75) fades half-way to rest, since Fall does not move it.
   EXPECT_LT(Quaternion::angle(p.rotation("leftLeg"), Quaternion::euler(-15, 0, 0)), 0.05f);
+  EXPECT_NEAR(p.vector("leftLeg").x, -15.0f, 0.01f);
 
   // An overriding layer at weight 0.5 takes the leg half-way to its own rotation.
   a.play("Fall", 0, 1.0f);
@@ -484,6 +485,10 @@ TEST(AnimatorPose, ProceduralJointsBlendAcrossFadesAndLayers) {
   p = a.pose();
   EXPECT_LT(Quaternion::angle(p.rotation("leftLeg"), Quaternion::euler(0, 20, 0)), 0.05f);
   EXPECT_NEAR(angleAboutX(p.rotation("spine")), 90.0f, 0.05f);
+  // The same motions as plain vectors, for animated values that are not rotations.
+  EXPECT_EQ(p.vector("spine"), Vector3(90, 0, 0));
+  EXPECT_EQ(p.vector("leftLeg"), Vector3(0, 20, 0));
+  EXPECT_EQ(p.vector("head"), Vector3::zero());
 }
 
 // --- loading ---
