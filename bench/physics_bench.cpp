@@ -9,7 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/runtime.h"
 #include "engine/physics/bullet_baseline.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_system.h"
 #include "engine/physics/physics_world.h"
 
 namespace {
@@ -104,27 +107,28 @@ void BM_PhysicsRaycastRawBullet(benchmark::State& state) {
 BENCHMARK(BM_PhysicsRaycastRawBullet);
 
 // Both kinds in alternating batches of the whole ray list, so that machine
-// noise falls on both alike; the counter is engine time over Bullet time.
-// This is the figure to quote: the two above run at different moments.
-void BM_PhysicsRaycastRatio(benchmark::State& state) {
+// noise falls on both alike, taking turns to go first so that neither always
+// runs on the other's warm caches. The result is engine time over Bullet
+// time: the figure to quote, since the two benchmarks above run at different
+// moments.
+template <class EngineRay>
+double timeRatio(benchmark::State& state, const PhysicsWorld& w, EngineRay&& engine) {
   using Clock = std::chrono::steady_clock;
-  const PhysicsWorld& w = boxWorld();
   const auto& list = rays();
   Clock::duration engineTime{}, rawTime{};
   int hits = 0;
   bool engineFirst = true;
+  auto timeEngine = [&] {
+    const auto t0 = Clock::now();
+    for (const Ray& r : list) hits += engine(r);
+    engineTime += Clock::now() - t0;
+  };
+  auto timeRaw = [&] {
+    const auto t0 = Clock::now();
+    for (const Ray& r : list) hits -= rawRay(w, r);
+    rawTime += Clock::now() - t0;
+  };
   for (auto _ : state) {
-    auto timeEngine = [&] {
-      const auto t0 = Clock::now();
-      for (const Ray& r : list) hits += engineRay(w, r);
-      engineTime += Clock::now() - t0;
-    };
-    auto timeRaw = [&] {
-      const auto t0 = Clock::now();
-      for (const Ray& r : list) hits -= rawRay(w, r);
-      rawTime += Clock::now() - t0;
-    };
-    // Take turns going first, so neither always runs on the other's warm caches.
     if (engineFirst) {
       timeEngine();
       timeRaw();
@@ -134,10 +138,45 @@ void BM_PhysicsRaycastRatio(benchmark::State& state) {
     }
     engineFirst = !engineFirst;
   }
-  if (hits != 0) state.SkipWithError("engine and Bullet disagree on what the rays hit");
+  if (hits != 0) state.SkipWithError("the engine and Bullet disagree on what the rays hit");
+  return static_cast<double>(engineTime.count()) / static_cast<double>(rawTime.count());
+}
+
+void BM_PhysicsRaycastRatio(benchmark::State& state) {
+  const PhysicsWorld& w = boxWorld();
   state.counters["engine_over_raw"] =
-      static_cast<double>(engineTime.count()) / static_cast<double>(rawTime.count());
+      timeRatio(state, w, [&w](const Ray& r) { return engineRay(w, r); });
 }
 BENCHMARK(BM_PhysicsRaycastRatio)->Unit(benchmark::kMillisecond);
+
+// The same boxes as scene objects with BoxColliders. A query through the
+// components first pushes any transform changes, so it also pays a look at
+// every collider's change stamp.
+Runtime& boxScene() {
+  static const std::unique_ptr<Runtime> rt = [] {
+    auto r = std::make_unique<Runtime>();
+    Lcg rng(3);
+    for (int i = 0; i < 500; ++i) {
+      const Vector3 size{rng.next(1, 4), rng.next(1, 4), rng.next(1, 4)};
+      GameObject& o = r->activeScene().createObject("Box");
+      o.transform().setPosition({rng.next(-50, 50), rng.next(0, 3), rng.next(-50, 50)});
+      o.transform().setRotation(Quaternion::euler(0, rng.next(0, 180), 0));
+      o.setLayer(i % 4);
+      o.addComponent<BoxCollider>().setSize(size);
+    }
+    return r;
+  }();
+  return *rt;
+}
+
+void BM_PhysicsComponentRaycastRatio(benchmark::State& state) {
+  Runtime& rt = boxScene();
+  Physics physics(rt);
+  state.counters["components_over_raw"] =
+      timeRatio(state, rt.system<PhysicsSystem>().world(), [&physics](const Ray& r) {
+        return physics.linecast(r.from, r.to, kAllLayers, QueryTriggers::Collide) ? 1 : 0;
+      });
+}
+BENCHMARK(BM_PhysicsComponentRaycastRatio)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -207,17 +207,19 @@ void PhysicsSystem::enable(Collider& c) {
   }
   pushPose(c, true);
   world_.setColliderEnabled(c.id_, true);
-  if (std::find(colliders_.begin(), colliders_.end(), &c) == colliders_.end())
-    colliders_.push_back(&c);
+  const auto known = std::find_if(colliders_.begin(), colliders_.end(),
+                                  [&](const Tracked& t) { return t.collider == &c; });
+  if (known == colliders_.end())
+    colliders_.push_back({&c, &c.transform(), &c.gameObject(), c.syncedStamp_, layer});
 }
 
 void PhysicsSystem::disable(Collider& c) {
-  std::erase(colliders_, &c);
+  std::erase_if(colliders_, [&](const Tracked& t) { return t.collider == &c; });
   if (!c.id_.isNull()) world_.setColliderEnabled(c.id_, false);
 }
 
 void PhysicsSystem::destroyed(Collider& c) {
-  std::erase(colliders_, &c);
+  std::erase_if(colliders_, [&](const Tracked& t) { return t.collider == &c; });
   if (c.id_.isNull()) return;
   world_.destroyCollider(c.id_);
   c.id_ = {};
@@ -274,13 +276,16 @@ void PhysicsSystem::syncTransforms() {
     world_.setBodyPose(b->id_, t.position(), t.rotation());
     b->syncedStamp_ = t.changeStamp();
   }
-  for (Collider* c : colliders_) {
-    const int layer = c->gameObject().layer();
-    if (layer != c->syncedLayer_) {
-      world_.setColliderLayer(c->id_, layer);
-      c->syncedLayer_ = layer;
+  for (Tracked& t : colliders_) {
+    if (t.transform->changeStamp() == t.stamp && t.object->layer() == t.layer) continue;
+    Collider& c = *t.collider;
+    if (t.object->layer() != c.syncedLayer_) {
+      world_.setColliderLayer(c.id_, t.object->layer());
+      c.syncedLayer_ = t.object->layer();
     }
-    pushPose(*c, false);
+    pushPose(c, false);
+    t.stamp = t.transform->changeStamp();
+    t.layer = t.object->layer();
   }
 }
 

@@ -53,9 +53,19 @@ class PhysicsSystem : public System {
   void writeBack();
   void deliverEvents();
 
+  // An enabled collider with what was last pushed, laid out for the scan
+  // that every query starts with.
+  struct Tracked {
+    Collider* collider;
+    const Transform* transform;
+    const GameObject* object;
+    std::uint64_t stamp;
+    int layer;
+  };
+
   PhysicsWorld world_;
-  std::vector<Collider*> colliders_;  // enabled ones
-  std::vector<Rigidbody*> bodies_;    // enabled ones
+  std::vector<Tracked> colliders_;
+  std::vector<Rigidbody*> bodies_;  // enabled ones
 };
 
 }  // namespace engine
