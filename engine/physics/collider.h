@@ -56,6 +56,7 @@ class Collider : public Component {
   Ref<Rigidbody> body_;
   std::uint64_t syncedStamp_ = 0;
   int syncedLayer_ = -1;
+  int trackedIndex_ = -1;  // in the system's list of enabled colliders
   Vector3 syncedScale_{1, 1, 1};
   Vector3 syncedPosition_;  // world, or relative to the body
   Quaternion syncedRotation_;

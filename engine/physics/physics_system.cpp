@@ -207,19 +207,28 @@ void PhysicsSystem::enable(Collider& c) {
   }
   pushPose(c, true);
   world_.setColliderEnabled(c.id_, true);
-  const auto known = std::find_if(colliders_.begin(), colliders_.end(),
-                                  [&](const Tracked& t) { return t.collider == &c; });
-  if (known == colliders_.end())
+  if (c.trackedIndex_ < 0) {
+    c.trackedIndex_ = static_cast<int>(colliders_.size());
     colliders_.push_back({&c, &c.transform(), &c.gameObject(), c.syncedStamp_, layer});
+  }
+}
+
+void PhysicsSystem::untrack(Collider& c) {
+  if (c.trackedIndex_ < 0) return;
+  const auto i = static_cast<std::size_t>(c.trackedIndex_);
+  colliders_[i] = colliders_.back();
+  colliders_[i].collider->trackedIndex_ = c.trackedIndex_;
+  colliders_.pop_back();
+  c.trackedIndex_ = -1;
 }
 
 void PhysicsSystem::disable(Collider& c) {
-  std::erase_if(colliders_, [&](const Tracked& t) { return t.collider == &c; });
+  untrack(c);
   if (!c.id_.isNull()) world_.setColliderEnabled(c.id_, false);
 }
 
 void PhysicsSystem::destroyed(Collider& c) {
-  std::erase_if(colliders_, [&](const Tracked& t) { return t.collider == &c; });
+  untrack(c);
   if (c.id_.isNull()) return;
   world_.destroyCollider(c.id_);
   c.id_ = {};
@@ -279,6 +288,8 @@ void PhysicsSystem::syncTransforms() {
   for (Tracked& t : colliders_) {
     if (t.transform->changeStamp() == t.stamp && t.object->layer() == t.layer) continue;
     Collider& c = *t.collider;
+    // Moved under another body, or out from under one.
+    if (bodyFor(c) != c.body_.get()) bind(c);
     if (t.object->layer() != c.syncedLayer_) {
       world_.setColliderLayer(c.id_, t.object->layer());
       c.syncedLayer_ = t.object->layer();
@@ -317,8 +328,13 @@ void PhysicsSystem::writeBack() {
   // Recorded after all writes, which also moved the carried colliders.
   for (const Moved& m : moved) {
     m.body->syncedStamp_ = m.body->transform().changeStamp();
-    for (const Ref<Collider>& r : m.body->colliders_)
-      if (Collider* c = r.get()) c->syncedStamp_ = c->transform().changeStamp();
+    for (const Ref<Collider>& r : m.body->colliders_) {
+      Collider* c = r.get();
+      if (c == nullptr) continue;
+      c->syncedStamp_ = c->transform().changeStamp();
+      if (c->trackedIndex_ >= 0)
+        colliders_[static_cast<std::size_t>(c->trackedIndex_)].stamp = c->syncedStamp_;
+    }
   }
 }
 

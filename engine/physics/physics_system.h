@@ -50,6 +50,7 @@ class PhysicsSystem : public System {
   Rigidbody* bodyFor(const Collider& c) const;
   void bind(Collider& c);  // onto its nearest body, or static
   void pushPose(Collider& c, bool force);
+  void untrack(Collider& c);
   void writeBack();
   void deliverEvents();
 

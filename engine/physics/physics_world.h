@@ -15,9 +15,12 @@
 // - Every begin event is followed by an end event, also when a collider is
 //   disabled or destroyed while touching (the end comes after the next step).
 // - Explosion fall-off: a body whose centre of mass lies at distance d from the
-//   explosion centre (moved down by the upward modifier) gets
-//   force * (1 - d / radius) along the line from that centre, applied at its
-//   centre of mass; nothing beyond the radius; radius 0 means no fall-off.
+//   explosion centre gets force * (1 - d / radius), applied at its centre of
+//   mass, along the line from the centre moved down by the upward modifier
+//   (so bodies level with a blast are thrown up too); nothing at or beyond the
+//   radius; radius 0 means no fall-off.
+// - Box edges are rounded by up to 4 cm in sweeps and in contacts with round
+//   shapes; rays see sharp boxes.
 
 #include <memory>
 #include <optional>

@@ -3,6 +3,8 @@
 // colliders on its object and below (down to the next Rigidbody).
 // Writing the object's transform teleports the body; movePosition and
 // moveRotation move a kinematic body so that it pushes what is in the way.
+// Disabling the component takes the body and its colliders out of the
+// simulation until it is enabled again.
 // Units: kg, m, s; angular velocities in radians per second, world axes.
 
 #include <vector>

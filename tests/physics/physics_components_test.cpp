@@ -306,6 +306,21 @@ TEST_F(PhysicsScene, BodiesAddedAndRemovedAroundExistingColliders) {
   EXPECT_NEAR(physics().raycast({0, 10, 0}, {0, -1, 0})->point.y,
               crate.transform().position().y + 0.5f, 1e-3f);
   EXPECT_FALSE(crate.getComponent<BoxCollider>()->attachedRigidbody());
+
+  // A collider whose object is moved under a body rides with it, and stays
+  // behind when taken out again.
+  GameObject& cart = box("Cart", {10, 3, 0}, {1, 1, 1}, true);
+  GameObject& plank = box("Plank", {10, 3, 2}, {1, 0.2f, 1});
+  plank.transform().setParent(&cart.transform());
+  frames(1);
+  EXPECT_EQ(plank.getComponent<BoxCollider>()->attachedRigidbody(), cart.getComponent<Rigidbody>());
+  frames(10);
+  EXPECT_LT(plank.transform().position().y, 2.9f);
+  plank.transform().setParent(nullptr);
+  const float plankY = plank.transform().position().y;
+  frames(10);
+  EXPECT_FALSE(plank.getComponent<BoxCollider>()->attachedRigidbody());
+  EXPECT_NEAR(physics().raycast({10, 10, 2}, {0, -1, 0})->point.y, plankY + 0.1f, 1e-3f);
 }
 
 TEST_F(PhysicsScene, ExclusionsSurviveDeactivationAndLayersFollowTheObject) {
