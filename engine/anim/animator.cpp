@@ -32,17 +32,18 @@ void Animator::reflect(TypeBuilder& t) {
       .operation("play", &Animator::playState);
 }
 
-void Animator::adopt(std::shared_ptr<const AnimatorController> asset) {
+void Animator::adopt(std::shared_ptr<const AnimatorController> asset, bool resample) {
   if (stepping_) {  // an event handler is running inside state_
     pendingAsset_ = std::move(asset);
     adoptPending_ = true;
+    resamplePending_ = resample;
     return;
   }
   state_ = AnimatorState(std::move(asset));
   std::string who = name();
   state_.setLogSink([who](std::string_view line) { logWarning("{} (object '{}')", line, who); });
   state_.setEventHandler([this](const AnimationEventFired& e) { dispatch(e); });
-  state_.samplePose(pose_);
+  if (resample) state_.samplePose(pose_);
 }
 
 bool Animator::setController(const std::string& path) {
@@ -74,7 +75,7 @@ void Animator::onEnable() {
 
 void Animator::onDisable() {
   if (auto* system = runtime().findSystem<AnimationSystem>()) system->remove(*this);
-  if (!keepStateOnDisable) adopt(state_.controllerPtr());
+  if (!keepStateOnDisable) adopt(state_.controllerPtr(), false);
 }
 
 void Animator::step(float dt) {
@@ -84,7 +85,7 @@ void Animator::step(float dt) {
   stepping_ = false;
   if (adoptPending_) {
     adoptPending_ = false;
-    adopt(std::move(pendingAsset_));
+    adopt(std::move(pendingAsset_), resamplePending_);
   } else {
     state_.samplePose(pose_);
   }

@@ -9,7 +9,8 @@
 // component receives is logged once per operation name.
 //
 // Disabling the animator (or deactivating its object) rewinds it to the controller's
-// defaults, ready for the next enable, unless keepStateOnDisable is set.
+// defaults, ready for the next enable, unless keepStateOnDisable is set. Its pose stays as it
+// was until it runs again, so a body handed to physics does not snap back to idle.
 
 #include <memory>
 #include <string>
@@ -81,8 +82,9 @@ class Animator : public Component {
 
  private:
   void playState(std::string_view state) { play(state); }  // the "play" operation
-  // Starts `asset` afresh; deferred to the end of step() when an event asks for it.
-  void adopt(std::shared_ptr<const AnimatorController> asset);
+  // Starts `asset` afresh; deferred to the end of step() when an event asks for it. Without
+  // `resample` the last pose stays on show until the animator runs again.
+  void adopt(std::shared_ptr<const AnimatorController> asset, bool resample = true);
   void dispatch(const AnimationEventFired& event);
 
   AnimatorState state_{nullptr};
@@ -91,6 +93,7 @@ class Animator : public Component {
   std::unordered_set<std::string> unheard_;
   bool stepping_ = false;
   bool adoptPending_ = false;
+  bool resamplePending_ = true;
   std::shared_ptr<const AnimatorController> pendingAsset_;
 };
 

@@ -120,15 +120,28 @@ TEST_F(AnimatorComponent, UnknownNamesAndUnheardEventsLogOnce) {
 }
 
 TEST_F(AnimatorComponent, DisablingRewindsUnlessToldToKeepState) {
+  std::string posed = (dir_ / "posed.json").string();
+  std::ofstream(posed) << R"({"parameters": [{"name": "AnimState", "type": "int"}],
+      "layers": [{"name": "Base", "states": [
+        {"name": "Idle", "loop": true, "pose": {"spine": {"rotation": [5, 0, 0]}},
+         "transitions": [{"to": "Walk", "conditions": [["AnimState", "equals", 1]]}]},
+        {"name": "Walk", "loop": true, "pose": {"spine": {"rotation": [20, 0, 0]}}}]}]})";
   GameObject& o = walker();
   Animator& a = *o.getComponent<Animator>();
+  ASSERT_TRUE(a.setController(posed));
   a.setInteger("AnimState", 1);
   run(0.5f);
   ASSERT_EQ(a.currentStateName(), "Walk");
+  a.setEnabled(false);  // a ragdoll takes over: the body keeps its last pose
+  EXPECT_EQ(a.pose().vector("spine"), Vector3(20, 0, 0));
+  EXPECT_EQ(a.currentStateName(), "Idle");
   o.setActive(false);
+  a.setEnabled(true);
   o.setActive(true);
   EXPECT_EQ(a.currentStateName(), "Idle");
   EXPECT_EQ(a.getInteger("AnimState"), 0);
+  rt.step(kDt);
+  EXPECT_EQ(a.pose().vector("spine"), Vector3(5, 0, 0));
 
   a.keepStateOnDisable = true;
   a.setInteger("AnimState", 1);
