@@ -103,9 +103,8 @@ struct Renderer::Impl {
   // Per-frame scratch, kept to avoid reallocating every frame.
   std::vector<BatchVertex> batchVertices;
   std::vector<uint32_t> batchIndices;
-  std::vector<uint32_t> order;   // visible draws, as indices into the pass's list
-  std::vector<uint8_t> keys;     // mesh bucket of each visible draw
-  std::vector<uint32_t> sorted;  // visible draws in drawing order (indices into order)
+  std::vector<uint32_t> order;  // visible draws in drawing order (indices into the list)
+  std::vector<uint8_t> keys;    // mesh bucket of each draw
   std::vector<float> billboardData;
   std::vector<uint32_t> nearestLights;
   std::vector<LineVertex> lineVertices;

@@ -166,12 +166,9 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
           : viewHeight * 0.5f / std::tan(camera.fieldOfView * math::kDegToRad * 0.5f);
   const Vector3 forward = cameraForward(camera);
 
-  // Each visible draw gets a bucket (mesh and detail); opaque ones are drawn
-  // bucket by bucket, blended ones afterwards from far to near.
-  keys.clear();
+  // The visible draws and the mesh (shape and detail) each one uses.
   order.clear();
-  std::array<uint32_t, kMeshBuckets + 1> start{};
-  size_t blendedCount = 0;
+  keys.resize(draws.size());
   for (uint32_t i = 0; i < draws.size(); ++i) {
     const MeshDraw& d = draws[i];
     const Vector3 centre = d.model.position();
@@ -187,40 +184,27 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
       const float pixels = radius * pixelsPerMetre / (camera.orthographic ? 1.0f : depth);
       low = pixels < kLowDetailPixels;
     }
-    const auto key = static_cast<uint8_t>(static_cast<int>(d.mesh) * 2 + (low ? 1 : 0));
-    keys.push_back(key);
+    keys[i] = static_cast<uint8_t>(static_cast<int>(d.mesh) * 2 + (low ? 1 : 0));
     order.push_back(i);
-    if (d.color.a < 1.0f)
-      ++blendedCount;
-    else
-      ++start[key + 1u];
   }
   if (order.empty()) return;
-  for (int b = 1; b <= kMeshBuckets; ++b) start[b] += start[b - 1];
-  const uint32_t opaqueCount = start[kMeshBuckets];
-  sorted.assign(order.size(), 0);
-  std::array<uint32_t, kMeshBuckets> fill{};
-  uint32_t blendedAt = opaqueCount;
-  for (size_t k = 0; k < order.size(); ++k) {
-    const uint32_t slot = order[k];  // index into draws
-    if (draws[slot].color.a < 1.0f)
-      sorted[blendedAt++] = static_cast<uint32_t>(k);
-    else
-      sorted[start[keys[k]] + fill[keys[k]]++] = static_cast<uint32_t>(k);
-  }
-  std::stable_sort(sorted.begin() + opaqueCount, sorted.end(), [&](uint32_t a, uint32_t b) {
-    return viewDepth(camera, draws[order[a]].model.position()) >
-           viewDepth(camera, draws[order[b]].model.position());
+  // Opaque draws first, then blended ones from far to near.
+  const auto firstBlended = std::stable_partition(
+      order.begin(), order.end(), [&](uint32_t i) { return draws[i].color.a >= 1.0f; });
+  std::stable_sort(firstBlended, order.end(), [&](uint32_t a, uint32_t b) {
+    return viewDepth(camera, draws[a].model.position()) >
+           viewDepth(camera, draws[b].model.position());
   });
+  const auto opaqueCount = static_cast<size_t>(firstBlended - order.begin());
 
   // Every visible draw's vertices in world space, opaque ones first.
   batchVertices.clear();
   batchIndices.clear();
   size_t opaqueIndices = 0;
-  for (size_t i = 0; i < sorted.size(); ++i) {
+  for (size_t i = 0; i < order.size(); ++i) {
     if (i == opaqueCount) opaqueIndices = batchIndices.size();
-    const MeshDraw& d = draws[order[sorted[i]]];
-    const MeshData& mesh = meshes[keys[sorted[i]]];
+    const MeshDraw& d = draws[order[i]];
+    const MeshData& mesh = meshes[keys[order[i]]];
     const NormalMatrix normals(d.model);
     const auto base = static_cast<uint32_t>(batchVertices.size());
     const float lit = d.lit ? 1.0f : 0.0f;
@@ -230,7 +214,7 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
     }
     for (uint32_t index : mesh.indices) batchIndices.push_back(base + index);
   }
-  if (opaqueCount == sorted.size()) opaqueIndices = batchIndices.size();
+  if (opaqueCount == order.size()) opaqueIndices = batchIndices.size();
 
   glUseProgram(meshProgram.id);
   glUniformMatrix4fv(meshProgram.viewProjection, 1, GL_FALSE, vp.data());
@@ -267,7 +251,7 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
-  stats.meshInstances += static_cast<int>(sorted.size());
+  stats.meshInstances += static_cast<int>(order.size());
 }
 
 void Renderer::Impl::drawBillboards(const std::vector<Billboard>& billboards,
