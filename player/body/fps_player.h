@@ -1,0 +1,131 @@
+#pragma once
+// The player's vitals: health, pain, death, regeneration, hunger and thirst,
+// plus the per-frame zoom state and auto-fire decision that the weapons read.
+// Every hazard hurts the player through ApplyDamage.
+#include <string>
+
+#include "engine/core/color.h"
+#include "engine/core/component.h"
+#include "engine/physics/physics_types.h"
+#include "engine/routines/timed_routine.h"
+
+namespace engine {
+class AudioSource;
+class Transform;
+}  // namespace engine
+
+namespace kestrel {
+
+class InputControl;
+class FPSRigidBodyWalker;
+class SmoothMouseLook;
+
+class FPSPlayer : public engine::Component {
+  KESTREL_COMPONENT(FPSPlayer)
+ public:
+  // ---- health ----
+  float hitPoints = 100;
+  float maximumHitPoints = 200;
+  bool invulnerable = false;   // effects still play; health is not lowered
+  bool showHpUnderZero = true;  // false: a hit on a dead player sets health to 0
+  bool regenerateHealth = false;
+  float maxRegenHealth = 100;
+  float healthRegenDelay = 7;  // s after the last damage
+  float healthRegenRate = 25;  // health per second
+  float timeLastDamaged = 0;   // game time, s
+
+  // ---- hunger and thirst ----
+  bool usePlayerHunger = false, usePlayerThirst = false;
+  float maxHungerPoints = 100, maxThirstPoints = 100;
+  float hungerPoints = 0, thirstPoints = 0;
+  float hungerInterval = 7, thirstInterval = 7;       // s per point
+  float starveInterval = 3, thirstDmgInterval = 3;    // s between penalties while full
+  float starveDmgAmt = -5, thirstDmgAmt = -5;         // signed health change per penalty
+
+  // ---- bullet time ----
+  bool allowBulletTime = true;
+  float bulletTimeSpeed = 0.35f;
+  float sloMoMoveSpeed = 2;
+  bool bulletTimeActive = false;
+
+  // ---- pain ----
+  float painScreenKickAmt = 0.016f;
+  engine::Color PainColor{0.8f, 0.0f, 0.0f, 0.35f};
+  float gotHitTimer = -1;    // game time before which no pain sound plays
+  float painFlashAlpha = 0;  // current alpha of the pain flash, fading to 0
+  float painFadeLength = 0;  // s the current flash takes to fade
+  int painSoundsPlayed = 0;  // pain sounds started (little, big or drown)
+
+  // ---- weapon-facing state ----
+  float hitTime = -10;
+  bool hitMarkerState = false;
+  bool zoomed = false;
+  float zoomDelay = 0.4f;
+  float zoomStart = -2, zoomEnd = 0;
+  bool zoomStartState = false, zoomEndState = false, zoomBtnState = true;
+  float zoomStopTime = 0;
+  bool crosshairEnabled = true, crosshairVisibleState = true, crosshairTextureState = false;
+  bool useSwapReticle = true;
+  float reachDistance = 2.1f;
+  engine::LayerMask rayMask = engine::kAllLayers;
+  engine::LayerMask layerMask = engine::kAllLayers;  // seen by the auto-fire ray
+  bool blockState = false;
+  float blockAngle = 0;
+  bool canBackstab = false;
+  bool restarting = false;
+  float initialFixedTime = 0.02f;
+  bool removeTemplateRoot = false;
+  engine::Vector2 camCrosshairPos{0.5f, 0.5f};
+
+  // ---- clips (names of data/audio recipes; empty skips the sound) ----
+  std::string painLittle, painBig, painDrown, die, dieDrown, hitMarker;
+  std::string enterBulletTimeFx, exitBulletTimeFx;
+
+  // ---- collaborators ----
+  engine::Ref<InputControl> input;
+  engine::Ref<FPSRigidBodyWalker> walker;
+  engine::Ref<SmoothMouseLook> mouseLook;
+  engine::Ref<engine::GameObject> cameraObj;  // the main camera
+  engine::Ref<engine::GameObject> painFade;   // the pain flash image, if the HUD has one
+
+  // The one way to hurt the player. Damage that is not a finite number is
+  // ignored; a dead player is not hurt again.
+  void ApplyDamage(float damage, engine::Transform* attacker = nullptr, bool isMeleeAttack = false);
+  // Named-operation form (ObjectMessage, bindings): no attacker, not melee.
+  void ApplyDamageAmount(float damage) { ApplyDamage(damage); }
+  void HealPlayer(float healAmt, bool isHungryThirsty = false);
+  // Runs once: later calls (a thirst penalty, a second message) do nothing.
+  void Die();
+  bool isDead() const { return dead_; }
+  void UpdateHitTime();
+  engine::TimedRoutine ActivateBulletTime(float duration);
+  void UpdateHunger(float points);
+  void UpdateThirst(float points);
+  void RestartMap();
+
+  static void reflect(engine::TypeBuilder& t);
+
+ protected:
+  void awake() override;
+  void start() override;
+  void update() override;
+
+ private:
+  void flashPain(float fadeLength);
+  void joltView(float damage, bool blocked);
+  void playFx(const std::string& clip);
+  void autoFire();
+  void bulletTimeStep();
+  void zoomStep();
+  void meterStep(bool enabled, float& points, float maxPoints, float interval, float dmgInterval,
+                 float dmgAmt, float& nextPoint, float& nextPenalty, bool callDieDirectly);
+
+  engine::Ref<engine::AudioSource> otherfx_, hitmarkfx_;
+  bool dead_ = false;
+  bool bulletTimeFxState_ = false;
+  bool zoomHeld_ = false;
+  float nextHungerPoint_ = 0, nextHungerPenalty_ = 0;
+  float nextThirstPoint_ = 0, nextThirstPenalty_ = 0;
+};
+
+}  // namespace kestrel

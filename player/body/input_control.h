@@ -1,0 +1,123 @@
+#pragma once
+// The player's one shared input record. Touch, HUD buttons, the pad and the
+// vitals' auto-fire write it; the body, the look and the weapons read it.
+//
+// Writers within a frame run in this order, so each later one wins:
+//   kPadInputOrder    InputControl: pad axes into moveX/moveY
+//   kTouchInputOrder  the touch controller (joystick, look drag)
+//   kAutoWalkOrder    InputAutoWalk: the walk to a waypoint overrides both
+// Readers (walker, look, weapons) run at the default order 0 or later.
+#include "engine/core/component.h"
+
+namespace kestrel {
+
+inline constexpr int kPadInputOrder = -300;
+inline constexpr int kTouchInputOrder = -200;
+inline constexpr int kAutoWalkOrder = -100;
+
+class FPSPlayer;
+class FPSRigidBodyWalker;
+class SmoothMouseLook;
+
+class InputControl : public engine::Component {
+  KESTREL_COMPONENT(InputControl)
+ public:
+  // ---- what this game writes ----
+  bool fireHold = false;
+  bool reloadPress = false;
+  bool zoomHold = false;
+  bool jumpPress = false;
+  bool crouchHold = false;
+  bool sprintHold = false;
+  bool grenadeHold = false;
+  bool selectNextPress = false;
+  bool selectGrenPress = false;
+  bool useHold = false;
+  bool usePress = false;
+  float moveX = 0, moveY = 0;  // body-relative, -1..1 (the touch stick may reach 2)
+  float lookX = 0, lookY = 0;  // look deltas this frame
+  float deadzone = 0.25f;
+  engine::Vector2 moveInput, lookInput;  // dead-zone-filtered pad axes
+
+  // ---- framework flags nothing in this game sets; kept for the readers ----
+  bool firePress = false, fireModePress = false, jumpHold = false, proneHold = false;
+  bool zoomPress = false, leanLeftHold = false, leanRightHold = false, usePressUp = false;
+  bool toggleCameraHold = false, toggleCameraDown = false, deadzonePress = false;
+  bool meleePress = false, flashlightPress = false, holsterPress = false, dropPress = false;
+  bool bulletTimePress = false, moveHold = false, movePress = false, throwHold = false;
+  bool helpPress = false, menuPress = false, pausePress = false, selectPrevPress = false;
+  bool selectWeap0Press = false, selectWeap1Press = false, selectWeap2Press = false;
+  bool selectWeap3Press = false, selectWeap4Press = false, selectWeap5Press = false;
+  bool selectWeap6Press = false, selectWeap7Press = false, selectWeap8Press = false;
+  bool selectWeap9Press = false;
+  bool leftHold = false, rightHold = false, forwardHold = false, backHold = false;
+  float moveXButton = 0, moveYButton = 0;
+
+  // ---- collaborators (found at start on this object) ----
+  engine::Ref<FPSRigidBodyWalker> ref_FPSRigidBody;
+  engine::Ref<SmoothMouseLook> smoothMouseLook;
+  engine::Ref<FPSPlayer> FPSPlayerComponent;
+
+  // ---- auto-walk state ----
+  engine::Ref<engine::GameObject> DestPoint;     // current waypoint
+  engine::Ref<engine::GameObject> tempTransform;  // last waypoint given
+  bool changePoint = false;                       // a walk is in progress
+
+  // ---- HUD-facing state ----
+  engine::Vector2 myLook;
+  bool AutoShoot = false;
+  bool CanShoot = false;
+  engine::Ref<engine::GameObject> ShootButton, PickButton, PickUpName, BulletInfo, BulletFiller;
+  engine::Ref<engine::GameObject> SwitchButton, ReloadButton, GrenadeButton, ZoomButton;
+  engine::Ref<engine::GameObject> BulletField, TogglerAutoShoot, GrenadeTxt;
+
+  // Setters bound by HUD buttons; each only stores its argument.
+  void Shoot(bool value) { CanShoot = value; }
+  void Crouch(bool value) { crouchHold = value; }
+  void Zoom(bool value) { zoomHold = value; }
+  void Reload(bool value) { reloadPress = value; }
+  void SwitchWeapon(bool value) { selectNextPress = value; }
+  void SelectGrenade(bool value) { grenadeHold = value; }
+  void PickWeapon(bool value) { useHold = usePress = value; }
+  void setPointer(engine::Vector2 value) { myLook = value; }
+
+  // Automatic shooting on (shoot button hidden) or off (shown).
+  void WeaponOperateState(bool value);
+  void StopFire();
+  void ShowPickUpButton(bool value, const std::string& data);
+  // Label "remaining/total"; bar fill remaining / total (0 for an empty clip).
+  void setBulletInfo(int totalInClip, int remainingInMag);
+  // input * |input| * smoothed frame time * 60.
+  float AccelerateInput(float input) const;
+
+  // Starts the automatic walk to `point`; the same waypoint twice starts one walk.
+  void MoveToNextPos(engine::Ref<engine::GameObject> point);
+  // One frame of the automatic walk (InputAutoWalk calls it after touch input).
+  void autoWalkStep();
+
+  // Pad axes filtered by the radial dead zone: zero inside, rescaled to 0..1 outside.
+  static engine::Vector2 applyDeadzone(engine::Vector2 axes, float deadzone);
+
+  static void reflect(engine::TypeBuilder& t);
+
+ protected:
+  void awake() override;
+  void start() override;
+  void update() override;
+
+ private:
+  void endAutoWalk();
+};
+
+// Runs the auto-walk step after the touch controller in each frame; added to
+// the player by InputControl when the template does not carry one.
+class InputAutoWalk : public engine::Component {
+  KESTREL_COMPONENT(InputAutoWalk)
+ public:
+  static void reflect(engine::TypeBuilder& t) { t.order(kAutoWalkOrder); }
+
+ protected:
+  void update() override;
+};
+
+}  // namespace kestrel
