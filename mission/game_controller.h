@@ -1,0 +1,127 @@
+#pragma once
+// Runs one mission of the gameplay scene from start to end: activates the
+// chosen level, places the player, turns HUD buttons into input flags,
+// refreshes the HUD every frame and ends the mission once, as won or lost.
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/core/component.h"
+
+namespace engine {
+class AudioSource;
+}
+
+namespace kestrel {
+
+class LevelController;
+class MobleInputController;
+class UIController;
+class FPSPlayer;
+class PlayerWeapons;
+class WeaponBehavior;
+
+class GameController : public engine::Component {
+  KESTREL_COMPONENT(GameController)
+
+ public:
+  enum class Outcome { None, MissionComplete, GameOver, HostageComplete, BombCleared };
+
+  engine::Ref<engine::GameObject> genricPopup;
+  std::vector<engine::Ref<WeaponBehavior>> weapons;  // by inventory slot
+  engine::Ref<PlayerWeapons> playerWeapons;
+  engine::Ref<MobleInputController> input;
+  engine::Ref<LevelController> level;
+  engine::Ref<engine::GameObject> mainPlayer;  // the rig's root
+  engine::Ref<engine::GameObject> fpsPlayer;   // the body
+  engine::Ref<UIController> ui;
+  std::vector<engine::Ref<engine::GameObject>> levels;  // one per mission, in order
+  int playerHP = 100;
+  int headShots = 0;
+  bool isGrenadeSelected = false;
+  int mainGunIndex = 0;
+  engine::Ref<engine::GameObject> falseEffectObj;
+  int grenadeCount = 0;
+  int flashCount = 0;
+  std::vector<engine::Ref<engine::GameObject>> segments;
+  std::vector<engine::Ref<engine::GameObject>> subsegments;
+  engine::Ref<engine::AudioSource> music;
+  std::vector<engine::AudioClipPtr> deathClips;
+  static inline engine::Ref<GameController> instance;
+  std::vector<engine::Ref<engine::GameObject>> allMiniMaps;
+  engine::Ref<engine::GameObject> noMap;
+  engine::Ref<engine::GameObject> mapBtn;
+  engine::Ref<engine::GameObject> noMapBtn;
+  engine::Ref<engine::GameObject> shootBtn;
+  std::vector<engine::AudioClipPtr> flashSound;
+  engine::Ref<FPSPlayer> _fpsPlayer;
+  bool isIconOnMapCreated = false;
+
+  static constexpr float kMusicVolume = 0.4f;
+  static constexpr float kMusicFadeRate = 0.5f;  // volume per second
+  static constexpr float kFreezeDelay = 1.5f;    // s from game over to time scale 0
+
+  // ---- mission end ----
+  void setMissionCompleted();
+  void setGameOver();
+  // Claims the mission's one outcome; false when another already holds.
+  bool claimOutcome(Outcome outcome);
+  Outcome outcome() const { return outcome_; }
+  bool missionOver() const { return outcome_ != Outcome::None; }
+  void freezeGame();
+
+  // ---- hits and damage ----
+  void AddHeadShot();
+  void hitEnemy(float damage, engine::GameObject* enemyObj, engine::Vector3 direction);
+  void takePlayerDamage(float damageVal);
+
+  // ---- HUD buttons ----
+  void startMissionOnClick();
+  void onFireBtnDown();
+  void onFireBtnUp();
+  void selectMainGun();
+  void throughGrenade(bool status);
+  void selectBomb(int index);
+  void reloadWeapon();
+  void stopReload();
+  void Zooming();
+  void Crouch(bool status);
+  void Jump(bool status);
+  void pauseGameOnClick();
+  void resumeGameOnclick();
+  void showHintOnClick();
+  void hintGotItOnClick();
+  void doubleRewardOnClick();
+  void Instance_onRewardedVideoCallBack(const std::string& placement);
+  void OnRewardVideoComplete(int value, const std::string& type);
+  void setUpEnvoirment();
+
+  // ---- effects, map, music ----
+  void CustomFlashBang();
+  void showFlashEffect();
+  void ShowGun();
+  void creaateIconOnMap();
+  engine::TimedRoutine fadeInMusic();
+  engine::TimedRoutine fadeOutMusic();
+
+  // The level index the stored "SelectedLevel" selects, kept within the
+  // levels there are (-1 when there are none).
+  int selectedLevelIndex() const;
+
+  static void reflect(engine::TypeBuilder& t);
+
+ protected:
+  void awake() override;
+  void update() override;
+  void onDestroy() override;
+
+ private:
+  void startMusicFade(bool in);
+  void refreshHud();
+  void playClick();
+
+  Outcome outcome_ = Outcome::None;
+  std::uint64_t rewardSubscription_ = 0;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,65 @@
+#pragma once
+// One mission level: what it tells the rest of the game (texts, start point,
+// enemy total, grenade allowance, map), its kill count and the
+// point-to-point advance that releases enemies station by station.
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+
+namespace kestrel {
+
+class GameController;
+class InputControl;
+
+class LevelController : public engine::Component {
+  KESTREL_COMPONENT(LevelController)
+
+ public:
+  engine::Vector3 startRotationAngles;  // degrees, Euler
+  bool allEnemiesActive = false;
+  std::string missionDetails;
+  int enemiesKilled = 0;
+  engine::Ref<GameController> gc;
+  engine::Ref<engine::GameObject> activationTrigger;
+  std::string hintText;
+  engine::Ref<engine::GameObject> plantedBomb;
+  engine::Ref<engine::GameObject> bombParticles;
+  bool isSaperatelyTriggered = false;
+  int totalEnemiesCount = 0;
+  std::vector<engine::Ref<engine::GameObject>> levelEnemies;  // release order
+  // The first controller created; the mission controller replaces it with
+  // the active level's, so kills never reach a level that is not played.
+  static inline engine::Ref<LevelController> instance;
+  std::vector<engine::Ref<engine::GameObject>> playerPoints;  // stations, in order
+  std::vector<int> playerIndexWise;                           // enemies released per station
+  int currentPointIndex = -1;
+  int currentPointPlayers = 0;
+  int currentWaveEnemiesKilled = 0;
+  engine::Ref<InputControl> inputController;
+  engine::Ref<engine::GameObject> playerStartingPosition;
+  bool NoMap = false;
+  int GrenadesValue = 0;
+
+  // Counts one kill; the kill that reaches the total completes the mission.
+  // Only the level the mission controller plays counts, and nothing counts
+  // once the mission has ended.
+  void EnemyKilled(engine::GameObject* enemy);
+  void playerEnterInRange(engine::GameObject* player);
+  void activateCertainEnemies(engine::GameObject* player, int enemiesToActivate);
+  void ChangePlayerPosition();
+  void AlertEnemies();
+  engine::TimedRoutine WaitToCallNext();
+  engine::TimedRoutine waitToAlert();
+
+  static void reflect(engine::TypeBuilder& t);
+
+ protected:
+  void awake() override;
+
+ private:
+  bool countsKills() const;
+  void playDeathClip(engine::GameObject* enemy);
+};
+
+}  // namespace kestrel
