@@ -1,0 +1,90 @@
+#pragma once
+// What the weapons read from, and write back to, the player body: the shared
+// input record, the vitals, the walker, the look and the camera. The weapons
+// keep their own copy so they run (and are tested) the same whether the body
+// components are present or not; syncWeaponHost() fills it from the body at
+// the start of the inventory's frame and writes the weapons' outputs back.
+
+#include <array>
+
+#include "engine/core/math.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace kestrel {
+
+struct WeaponHost {
+  // ---- input record ----
+  bool fireHold = false;
+  bool reloadPress = false;
+  bool grenadeHold = false;
+  bool selectNextPress = false;
+  bool selectPrevPress = false;
+  bool selectGrenPress = false;
+  bool holsterPress = false;
+  bool dropPress = false;
+  bool toggleCameraHold = false;
+  std::array<bool, 10> selectWeapPress{};  // index 0..9
+  float deadzone = 0.25f;
+
+  // ---- vitals ----
+  float hitPoints = 100;
+  bool zoomed = false;  // written: cleared by a switch and a reload
+  bool canBackstab = false;
+  bool restarting = false;
+
+  // ---- walker ----
+  bool hideWeapon = false;
+  bool lowerGunForClimb = false;
+  bool lowerGunForSwim = false;
+  bool holdingObject = false;
+  bool holdingBreath = false;  // under water
+  bool swimming = false;
+  bool sprintActive = false;  // sprinting
+  bool canRun = false;        // running is possible right now
+  bool moving = false;
+  bool crouched = false;
+  bool prone = false;
+  bool jumping = false;
+  bool grounded = true;
+  bool cancelSprint = false;
+  bool sprintReload = false;      // reloading allowed while sprinting
+  bool sprintForwardOnly = true;  // the forward-only sprint rule
+  bool proneRisen = true;
+  bool jumpingAnims = false;
+  float fallingDistance = 0;     // m
+  float airTime = 0;             // s, game time the player left the ground
+  float inputX = 0, inputY = 0;  // processed move input, -1..1
+  float leanAmt = 0, leanPos = 0;
+  float camHeight = 0.89f, standingCamHeight = 0.89f;  // m
+  float capsuleRadius = 0.4f;                          // m
+  float playerHeightMod = 0;
+  float zoomSpeed = 0;        // written: aiming slows walking
+  bool zoomSpeedSet = false;  // written
+
+  // ---- look ----
+  float sensitivity = 4;
+  float sensitivityAmt = 4;        // written
+  float recoilX = 0, recoilY = 0;  // degrees, written (added)
+  float playerMovedTime = -10;     // s
+  float lookX = 0, lookY = 0;
+  bool cameraRotating = false;
+
+  // ---- camera ----
+  float movingTime = -10;            // s
+  engine::Vector3 cameraAnglesAnim;  // animated camera angles (degrees)
+
+  // Set by a damaging hit (the hit marker).
+  float lastHitTime = -10;  // s
+  int hitMarkerCount = 0;
+};
+
+// Fills `host` from the player body under `player` (missing components leave
+// their values as they are) and writes the outputs back. Returns false when
+// the body components are not there.
+bool syncWeaponHostFromBody(WeaponHost& host, engine::GameObject* player);
+void syncWeaponHostToBody(const WeaponHost& host, engine::GameObject* player);
+
+}  // namespace kestrel
