@@ -2,6 +2,8 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
+
+#include <initializer_list>
 #endif
 
 namespace engine {
