@@ -31,7 +31,8 @@ class PlainTicker : public Ticker {
   KESTREL_COMPONENT(PlainTicker)
 
  public:
-  virtual void tick() { benchmark::DoNotOptimize(++ticks); }
+  // Out of line, as a virtual call through an unknown object is.
+  [[gnu::noinline]] virtual void tick() { benchmark::DoNotOptimize(++ticks); }
 };
 
 void BM_PlainVirtualLoop(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include "engine/anim/animation_system.h"
 #include "engine/audio/audio_system.h"
 #include "engine/nav/nav_system.h"
+#include "engine/physics/physics.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_system.h"
 #include "hud/hud_types.h"
@@ -19,6 +20,7 @@ void registerGameTypes() {
   engine::registerAnimTypes();
   engine::registerAudioTypes();
   engine::registerNavTypes();
+  engine::registerPhysicsTypes();
   engine::registerRenderTypes();
   engine::registerUiTypes();
   registerMissionTypes();

@@ -6,12 +6,6 @@
 
 namespace engine {
 
-namespace {
-bool liveBefore(int order, uint64_t creation, int otherOrder, uint64_t otherCreation) {
-  return order != otherOrder ? order < otherOrder : creation < otherCreation;
-}
-}  // namespace
-
 Runtime::Runtime(RuntimeConfig config)
     : config_(config), random_(config.seed), routines_(time_), delayedCalls_(time_) {
   time_.nominalFixedDeltaTime_ = Time::kDefaultFixedDeltaTime;
@@ -91,7 +85,9 @@ void Runtime::activateComponent(Component& c) {
 void Runtime::enableComponent(Component& c) {
   if (c.live_) return;
   c.live_ = true;
-  liveAdded_.push_back({c.type_->executionOrder, c.creationOrder_, &c, c.type_});
+  for (int k = 0; k < kCallKinds; ++k)
+    if (hasCall(*c.type_, static_cast<CallKind>(k)))
+      calls_[k].added.push_back({callKey(c), &c, c.type_});
   if (!c.started_) pendingStarts_.emplace_back(&c);
   c.onEnable();
 }
@@ -99,52 +95,89 @@ void Runtime::enableComponent(Component& c) {
 void Runtime::disableComponent(Component& c) {
   if (!c.live_) return;
   c.live_ = false;
-  const int order = c.type_->executionOrder;
-  const auto it =
-      std::lower_bound(live_.begin(), live_.end(), c, [&](const LiveEntry& e, const Component& x) {
-        return liveBefore(e.order, e.creation, order, x.creationOrder_);
-      });
-  if (it != live_.end() && it->component == &c) {
-    it->component = nullptr;
-    ++liveRemoved_;
-  } else {
-    std::erase_if(liveAdded_, [&](const LiveEntry& e) { return e.component == &c; });
+  const uint64_t key = callKey(c);
+  for (CallList& list : calls_) {
+    const auto it = std::lower_bound(list.entries.begin(), list.entries.end(), key,
+                                     [](const CallEntry& e, uint64_t k) { return e.key < k; });
+    if (it != list.entries.end() && it->component == &c) {
+      it->component = nullptr;
+      ++list.removed;
+    } else {
+      std::erase_if(list.added, [&](const CallEntry& e) { return e.component == &c; });
+    }
   }
   routines_.stopAll(c);
   c.onDisable();
 }
 
-void Runtime::mergeLive() {
-  if (dispatching_ > 0 || liveAdded_.empty()) return;
-  std::sort(liveAdded_.begin(), liveAdded_.end(), [](const LiveEntry& a, const LiveEntry& b) {
-    return liveBefore(a.order, a.creation, b.order, b.creation);
-  });
-  const size_t middle = live_.size();
-  live_.insert(live_.end(), liveAdded_.begin(), liveAdded_.end());
-  liveAdded_.clear();
-  std::inplace_merge(live_.begin(), live_.begin() + static_cast<std::ptrdiff_t>(middle),
-                     live_.end(), [](const LiveEntry& a, const LiveEntry& b) {
-                       return liveBefore(a.order, a.creation, b.order, b.creation);
-                     });
+uint64_t Runtime::callKey(const Component& c) {
+  // Execution order (offset to sort negatives first) above the creation order.
+  const auto order = static_cast<uint32_t>(c.type_->executionOrder) ^ 0x80000000u;
+  return (static_cast<uint64_t>(order) << 32) | static_cast<uint32_t>(c.creationOrder_);
 }
 
-void Runtime::compactLive() {
-  if (dispatching_ > 0 || liveRemoved_ == 0) return;
-  std::erase_if(live_, [](const LiveEntry& e) { return e.component == nullptr; });
-  liveRemoved_ = 0;
+bool Runtime::hasCall(const ComponentType& type, CallKind kind) {
+  switch (kind) {
+    case kFixedUpdate:
+      return type.hasFixedUpdate;
+    case kUpdate:
+      return type.hasUpdate;
+    case kLateUpdate:
+      return type.hasLateUpdate;
+    case kCallKinds:
+      break;
+  }
+  return false;
 }
 
-template <class Has, class F>
-void Runtime::dispatch(Has&& has, F&& call) {
-  mergeLive();
-  compactLive();
+void Runtime::mergeCalls(CallList& list) {
+  if (dispatching_ > 0 || list.added.empty()) return;
+  auto byKey = [](const CallEntry& a, const CallEntry& b) { return a.key < b.key; };
+  std::sort(list.added.begin(), list.added.end(), byKey);
+  const auto middle = static_cast<std::ptrdiff_t>(list.entries.size());
+  list.entries.insert(list.entries.end(), list.added.begin(), list.added.end());
+  list.added.clear();
+  std::inplace_merge(list.entries.begin(), list.entries.begin() + middle, list.entries.end(),
+                     byKey);
+}
+
+void Runtime::compactCalls(CallList& list) {
+  if (dispatching_ > 0 || list.removed == 0) return;
+  std::erase_if(list.entries, [](const CallEntry& e) { return e.component == nullptr; });
+  list.removed = 0;
+}
+
+void Runtime::dispatch(CallKind kind) {
+  CallList& list = calls_[kind];
+  mergeCalls(list);
+  compactCalls(list);
   ++dispatching_;
-  for (size_t i = 0; i < live_.size(); ++i) {
-    const LiveEntry& e = live_[i];
-    if (e.component && has(*e.type)) call(*e.component);
+  for (size_t i = 0; i < list.entries.size(); ++i) {
+    CallEntry& e = list.entries[i];
+    Component* c = e.component;
+    if (!c) continue;
+    // A type whose call turned out to be the empty base one leaves the list.
+    if (!hasCall(*e.type, kind)) {
+      e.component = nullptr;
+      ++list.removed;
+      continue;
+    }
+    switch (kind) {
+      case kFixedUpdate:
+        c->fixedUpdate();
+        break;
+      case kUpdate:
+        c->update();
+        break;
+      case kLateUpdate:
+        c->lateUpdate();
+        break;
+      case kCallKinds:
+        break;
+    }
   }
   --dispatching_;
-  compactLive();
+  compactCalls(list);
 }
 
 void Runtime::runStarts() {
@@ -259,20 +292,18 @@ void Runtime::step(float realDeltaTime) {
     time_.fixedTime_ += step;
     time_.inFixedStep_ = true;
     runStarts();
-    dispatch([](const ComponentType& t) { return t.hasFixedUpdate; },
-             [](Component& c) { c.fixedUpdate(); });
+    dispatch(kFixedUpdate);
     eachSystem([&](System& s) { s.fixedStep(step); });
     time_.inFixedStep_ = false;
   }
   if (time_.fixedAccumulator_ < 0) time_.fixedAccumulator_ = 0;
 
   runStarts();
-  dispatch([](const ComponentType& t) { return t.hasUpdate; }, [](Component& c) { c.update(); });
+  dispatch(kUpdate);
   routines_.resumeDue();
   delayedCalls_.dispatchDue();
   eachSystem([](System& s) { s.afterUpdate(); });
-  dispatch([](const ComponentType& t) { return t.hasLateUpdate; },
-           [](Component& c) { c.lateUpdate(); });
+  dispatch(kLateUpdate);
   eachSystem([](System& s) { s.lateFrame(); });
   processDestroys();
   eachSystem([](System& s) { s.endFrame(); });
@@ -281,12 +312,15 @@ void Runtime::step(float realDeltaTime) {
 void Runtime::quit() {
   if (quitDone_) return;
   quitDone_ = true;
-  mergeLive();
-  std::vector<Ref<Component>> live;
-  for (const LiveEntry& e : live_)
-    if (e.component) live.emplace_back(e.component);
-  for (const Ref<Component>& r : live)
-    if (Component* c = r.get()) c->onApplicationQuit();
+  std::vector<std::pair<uint64_t, Ref<Component>>> live;
+  for (Scene* scene : {active_.get(), persistent_.get()})
+    for (GameObject* o : scene->allObjects())
+      for (const auto& c : o->components_)
+        if (c->live_) live.emplace_back(callKey(*c), c.get());
+  std::sort(live.begin(), live.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [key, ref] : live)
+    if (Component* c = ref.get()) c->onApplicationQuit();
 }
 
 }  // namespace engine

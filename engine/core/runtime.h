@@ -137,13 +137,20 @@ class Runtime {
   friend void destroy(GameObject*, float);
   friend void destroy(Component*, float);
 
-  // Kept beside the pointer so the loop skips types without the call
-  // without touching the component's memory.
-  struct LiveEntry {
-    int order;
-    uint64_t creation;
+  // One ordered list per per-frame call, holding only live components whose
+  // type has that call: a frame touches nothing else. Keys sort by execution
+  // order, then creation.
+  enum CallKind { kFixedUpdate, kUpdate, kLateUpdate, kCallKinds };
+  struct CallEntry {
+    uint64_t key;
     Component* component;  // null once removed; compacted after each pass
+    // Beside the pointer, so the check does not wait for the component's memory.
     const ComponentType* type;
+  };
+  struct CallList {
+    std::vector<CallEntry> entries;
+    std::vector<CallEntry> added;  // joins before the next pass
+    size_t removed = 0;
   };
   struct SystemEntry {
     std::type_index id;
@@ -171,10 +178,11 @@ class Runtime {
   void enableComponent(Component& c);
   void disableComponent(Component& c);
   void runStarts();
-  template <class Has, class F>
-  void dispatch(Has&& has, F&& call);
-  void mergeLive();
-  void compactLive();
+  static uint64_t callKey(const Component& c);
+  static bool hasCall(const ComponentType& type, CallKind kind);
+  void dispatch(CallKind kind);
+  void mergeCalls(CallList& list);
+  void compactCalls(CallList& list);
 
   void scheduleDestroy(GameObject* object, Component* component, float delay);
   void processDestroys();
@@ -193,9 +201,7 @@ class Runtime {
   std::unique_ptr<Scene> persistent_;
   std::unique_ptr<Scene> active_;
   std::vector<SystemEntry> systems_;
-  std::vector<LiveEntry> live_;
-  std::vector<LiveEntry> liveAdded_;
-  size_t liveRemoved_ = 0;
+  CallList calls_[kCallKinds];
   int dispatching_ = 0;
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<PendingDestroy> pendingDestroys_;
