@@ -1,5 +1,7 @@
 #include "app/game_app.h"
 
+#include "app/demo_camera.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -49,6 +51,7 @@ std::string openWindow(engine::Runtime& runtime) {
 
 int runGame(const AppOptions& options) {
   registerGameTypes();
+  registerAppTypes();
   engine::RuntimeConfig config;
   config.seed = options.seed;
   config.headless = options.headless;
