@@ -37,12 +37,16 @@ std::string openWindow(engine::Runtime& runtime) {
   if (!render.openWindow(engine::WindowSettings{}, error)) return error;
   auto input = std::make_unique<engine::SdlInputSource>();
   engine::SdlInputSource* live = input.get();
-  const engine::WindowSize size = render.window()->size();
-  live->setScreenSize({static_cast<float>(size.width), static_cast<float>(size.height)});
-  render.window()->setEventListener([live, &render](const void* event) {
+  auto sizes = [&render, live] {
+    const engine::WindowSize logical = render.window()->size(),
+                             drawn = render.window()->drawableSize();
+    live->setScreenSize({static_cast<float>(logical.width), static_cast<float>(logical.height)},
+                        {static_cast<float>(drawn.width), static_cast<float>(drawn.height)});
+  };
+  sizes();
+  render.window()->setEventListener([live, sizes](const void* event) {
+    sizes();
     live->handleEvent(event);
-    const engine::WindowSize s = render.window()->size();
-    live->setScreenSize({static_cast<float>(s.width), static_cast<float>(s.height)});
   });
   runtime.system<engine::InputSystem>().setSource(std::move(input));
   return {};

@@ -54,7 +54,9 @@ SdlInputSource::~SdlInputSource() {
 
 Vector2 SdlInputSource::toScreen(float x, float y) const {
   // SDL counts from the top-left; the UI and the game from the bottom-left.
-  return {x, screen_.y - y};
+  const float sx = math::safeDivide(screen_.x, logical_.x, 1),
+              sy = math::safeDivide(screen_.y, logical_.y, 1);
+  return {x * sx, screen_.y - y * sy};
 }
 
 void SdlInputSource::handleEvent(const void* sdlEvent) {
@@ -63,7 +65,7 @@ void SdlInputSource::handleEvent(const void* sdlEvent) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
       fingers_[static_cast<int>(e.tfinger.fingerId)] = {
-          toScreen(e.tfinger.x * screen_.x, e.tfinger.y * screen_.y)};
+          toScreen(e.tfinger.x * logical_.x, e.tfinger.y * logical_.y)};
       break;
     case SDL_FINGERUP:
       if (auto it = fingers_.find(static_cast<int>(e.tfinger.fingerId)); it != fingers_.end())

@@ -18,7 +18,12 @@ class SdlInputSource final : public InputSource {
 
   // One SDL event (passed as void* so callers never see SDL's types).
   void handleEvent(const void* sdlEvent);
-  void setScreenSize(Vector2 pixels) { screen_ = pixels; }
+  // The window's size in SDL's (logical) units and in drawn pixels; they
+  // differ on high-DPI screens, and the game works in drawn pixels.
+  void setScreenSize(Vector2 logical, Vector2 pixels) {
+    logical_ = logical;
+    screen_ = pixels;
+  }
   void poll(const InputClock& clock, InputFrame& out) override;
 
   // Finger id the mouse's left button reports as.
@@ -32,6 +37,7 @@ class SdlInputSource final : public InputSource {
   };
   Vector2 toScreen(float x, float y) const;
 
+  Vector2 logical_{1280, 720};
   Vector2 screen_{1280, 720};
   std::map<int, Finger> fingers_;
   Vector2 mouse_;
