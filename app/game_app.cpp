@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
@@ -49,6 +50,9 @@ std::string openWindow(engine::Runtime& runtime) {
     live->handleEvent(event);
   });
   runtime.system<engine::InputSystem>().setSource(std::move(input));
+  std::string audioError;
+  if (!runtime.system<engine::AudioSystem>().openDevice({}, audioError))
+    std::fprintf(stderr, "kestrel: playing without sound: %s\n", audioError.c_str());
   return {};
 }
 }  // namespace

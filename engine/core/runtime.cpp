@@ -275,7 +275,8 @@ void Runtime::step(float realDeltaTime) {
   ++time_.frameCount_;
   time_.unscaledDeltaTime_ = real;
   time_.unscaledTime_ += real;
-  const float dt = std::min(real, Time::kMaximumDeltaTime) * time_.timeScale_;
+  const float dt =
+      time_.suspended_ ? 0.0f : std::min(real, Time::kMaximumDeltaTime) * time_.timeScale_;
   time_.deltaTime_ = dt;
   time_.time_ += dt;
   time_.smoothDeltaTime_ =

@@ -125,6 +125,9 @@ class Runtime {
   // One frame of `realDeltaTime` seconds (cut to Time::kMaximumDeltaTime for
   // the scaled clocks).
   void step(float realDeltaTime);
+  // While suspended (the window lost focus) scaled time stands still; frames,
+  // unscaled time and real-time waits go on.
+  void setSuspended(bool suspended) { time_.suspended_ = suspended; }
   void requestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
   // Calls onApplicationQuit on every live component, once.

@@ -28,6 +28,9 @@ class Time {
   float timeScale() const { return timeScale_; }
   int64_t frameCount() const { return frameCount_; }
   bool inFixedStep() const { return inFixedStep_; }
+  // Set while the window is in the background: game time stands still
+  // without touching the game's own time scale.
+  bool suspended() const { return suspended_; }
 
   // Negative or non-finite scales are ignored.
   void setTimeScale(float scale) {
@@ -48,6 +51,7 @@ class Time {
   float fixedAccumulator_ = 0;
   int64_t frameCount_ = 0;
   bool inFixedStep_ = false;
+  bool suspended_ = false;
 };
 
 }  // namespace engine

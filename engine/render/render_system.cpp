@@ -75,6 +75,9 @@ void RenderSystem::beginFrame() {
   if (window_) {
     const WindowEvents events = window_->pumpEvents();
     if (events.closeRequested) runtime().requestQuit();
+    // A game in the background stands still until it is back in front.
+    if (events.focusLost) runtime().setSuspended(true);
+    if (events.focusGained) runtime().setSuspended(false);
   }
   // The UI lays itself out (right after this) on the screen we draw.
   if (UISystem* ui = runtime().findSystem<UISystem>()) ui->setScreenSize(screenSize());

@@ -263,3 +263,23 @@ TEST_F(ObjectModelTest, NamedOperationsConvertTheirArgument) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(RuntimeSuspend, ABackgroundWindowHoldsGameTimeButNotFramesOrTheTimeScale) {
+  Runtime rt;
+  rt.step(0.02f);
+  rt.setSuspended(true);
+  for (int i = 0; i < 10; ++i) rt.step(0.02f);
+  EXPECT_NEAR(rt.time().time(), 0.02f, 1e-6f);
+  EXPECT_NEAR(rt.time().unscaledTime(), 0.22f, 1e-5f);
+  EXPECT_EQ(rt.time().frameCount(), 11);
+  EXPECT_EQ(rt.time().timeScale(), 1.0f) << "the game's own pause state is untouched";
+  rt.setSuspended(false);
+  rt.step(0.02f);
+  EXPECT_NEAR(rt.time().time(), 0.04f, 1e-6f);
+}
+
+}  // namespace
+}  // namespace engine
