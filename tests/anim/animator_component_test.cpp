@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -51,15 +52,11 @@ const char* kWalker = R"({
 class AnimatorComponent : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kestrel_anim_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    std::filesystem::create_directories(dir_);
     path_ = (dir_ / "walker.json").string();
     std::ofstream(path_) << kWalker;
     registerAnimTypes();
     TypeRegistry::global().ensure<StepProbe>();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   GameObject& walker(const char* name = "Walker") {
     GameObject& o = rt.activeScene().createObject(name);
@@ -71,7 +68,8 @@ class AnimatorComponent : public ::testing::Test {
     for (int i = 0, n = static_cast<int>(seconds / kDt + 0.5f); i < n; ++i) rt.step(kDt);
   }
 
-  std::filesystem::path dir_;
+  test_support::TempDir tmp_;
+  const std::filesystem::path& dir_ = tmp_.path();
   std::string path_;
   Runtime rt;
 };

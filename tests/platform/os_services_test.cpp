@@ -7,13 +7,13 @@
 #include <fstream>
 
 #include "engine/core/log.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using engine::BuildSettings;
 using engine::checkWebAddress;
 using engine::OsServices;
 using engine::PageOpening;
-using platform_test::TempDir;
+using test_support::TempDir;
 
 namespace {
 

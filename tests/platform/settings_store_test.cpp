@@ -14,12 +14,12 @@
 #include <variant>
 
 #include "engine/core/log.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using engine::ProfileEnvironment;
 using engine::SettingsStore;
 using engine::SettingType;
-using platform_test::TempDir;
+using test_support::TempDir;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/ads_system.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using engine::AdFill;
 using engine::AdsError;
@@ -401,7 +401,7 @@ TEST(SimulatedAds, ApplicationKeyIsNeverLogged) {
 }
 
 TEST(SimulatedAdsScriptFile, ReadsEveryFieldAndNamesBadKeys) {
-  platform_test::TempDir dir;
+  test_support::TempDir dir;
   const auto file = dir / "ads.json";
   std::ofstream(file) << R"({
     "interstitialLoads": ["noFill", "fill", "loadError"],

@@ -8,6 +8,7 @@
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_manager.h"
+#include "tests/support/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -45,22 +46,18 @@ class Gate : public Component {
   }
 };
 
+// A fresh folder with a templates/ subfolder and a way to write files into it.
 class TempDir {
  public:
-  TempDir()
-      : path_(std::filesystem::temp_directory_path() /
-              ("kestrel-scene-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path_ / "templates");
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
+  TempDir() { std::filesystem::create_directories(dir_.path() / "templates"); }
   std::filesystem::path write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name) << text;
-    return path_ / name;
+    std::ofstream(dir_.path() / name) << text;
+    return dir_.path() / name;
   }
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return dir_.path(); }
 
  private:
-  std::filesystem::path path_;
+  test_support::TempDir dir_;
 };
 
 class SceneFileTest : public ::testing::Test {

@@ -7,13 +7,12 @@
 #include <filesystem>
 #include <string>
 
-namespace platform_test {
+namespace test_support {
 
 class TempDir {
  public:
   TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kestrel-platform-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }
@@ -31,4 +30,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace platform_test
+}  // namespace test_support
