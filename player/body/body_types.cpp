@@ -1,9 +1,22 @@
 #include "player/body/body_types.h"
 
 #include "engine/core/reflection.h"
+#include "player/body/fps_player.h"
+#include "player/body/fps_rigid_body_walker.h"
+#include "player/body/input_control.h"
+#include "player/body/smooth_mouse_look.h"
 
 namespace kestrel {
 
-void registerPlayerBodyTypes() {}
+void registerPlayerBodyTypes() {
+  auto& types = engine::TypeRegistry::global();
+  types.ensure<InputControl>();
+  types.ensure<InputAutoWalk>();
+  types.ensure<FPSPlayer>();
+  types.ensure<FPSRigidBodyWalker>();
+  types.ensure<LadderOld>();
+  types.ensure<SmoothMouseLook>();
+  types.ensure<CameraControl>();
+}
 
 }  // namespace kestrel

@@ -4,6 +4,7 @@
 // Every hazard hurts the player through ApplyDamage.
 #include <string>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/color.h"
 #include "engine/core/component.h"
 #include "engine/physics/physics_types.h"
@@ -26,7 +27,7 @@ class FPSPlayer : public engine::Component {
   // ---- health ----
   float hitPoints = 100;
   float maximumHitPoints = 200;
-  bool invulnerable = false;   // effects still play; health is not lowered
+  bool invulnerable = false;    // effects still play; health is not lowered
   bool showHpUnderZero = true;  // false: a hit on a dead player sets health to 0
   bool regenerateHealth = false;
   float maxRegenHealth = 100;
@@ -38,9 +39,9 @@ class FPSPlayer : public engine::Component {
   bool usePlayerHunger = false, usePlayerThirst = false;
   float maxHungerPoints = 100, maxThirstPoints = 100;
   float hungerPoints = 0, thirstPoints = 0;
-  float hungerInterval = 7, thirstInterval = 7;       // s per point
-  float starveInterval = 3, thirstDmgInterval = 3;    // s between penalties while full
-  float starveDmgAmt = -5, thirstDmgAmt = -5;         // signed health change per penalty
+  float hungerInterval = 7, thirstInterval = 7;     // s per point
+  float starveInterval = 3, thirstDmgInterval = 3;  // s between penalties while full
+  float starveDmgAmt = -5, thirstDmgAmt = -5;       // signed health change per penalty
 
   // ---- bullet time ----
   bool allowBulletTime = true;
@@ -77,9 +78,9 @@ class FPSPlayer : public engine::Component {
   bool removeTemplateRoot = false;
   engine::Vector2 camCrosshairPos{0.5f, 0.5f};
 
-  // ---- clips (names of data/audio recipes; empty skips the sound) ----
-  std::string painLittle, painBig, painDrown, die, dieDrown, hitMarker;
-  std::string enterBulletTimeFx, exitBulletTimeFx;
+  // ---- clips (scene files name data/audio recipes; a missing clip skips the sound) ----
+  engine::AudioClipPtr painLittle, painBig, painDrown, die, dieDrown, hitMarker;
+  engine::AudioClipPtr enterBulletTimeFx, exitBulletTimeFx;
 
   // ---- collaborators ----
   engine::Ref<InputControl> input;
@@ -94,6 +95,7 @@ class FPSPlayer : public engine::Component {
   // Named-operation form (ObjectMessage, bindings): no attacker, not melee.
   void ApplyDamageAmount(float damage) { ApplyDamage(damage); }
   void HealPlayer(float healAmt, bool isHungryThirsty = false);
+  void HealPlayerAmount(float healAmt) { HealPlayer(healAmt); }
   // Runs once: later calls (a thirst penalty, a second message) do nothing.
   void Die();
   bool isDead() const { return dead_; }
@@ -113,7 +115,7 @@ class FPSPlayer : public engine::Component {
  private:
   void flashPain(float fadeLength);
   void joltView(float damage, bool blocked);
-  void playFx(const std::string& clip);
+  void playFx(const engine::AudioClipPtr& clip);
   void autoFire();
   void bulletTimeStep();
   void zoomStep();
@@ -122,6 +124,7 @@ class FPSPlayer : public engine::Component {
 
   engine::Ref<engine::AudioSource> otherfx_, hitmarkfx_;
   bool dead_ = false;
+  float painFlashStart_ = 0;
   bool bulletTimeFxState_ = false;
   bool zoomHeld_ = false;
   float nextHungerPoint_ = 0, nextHungerPenalty_ = 0;

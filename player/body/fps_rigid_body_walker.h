@@ -4,6 +4,7 @@
 // feeds them from the body and the input record and applies their results.
 #include <string>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
 #include "engine/physics/physics_types.h"
 #include "player/body/walker_step.h"
@@ -27,7 +28,7 @@ class FPSRigidBodyWalker : public engine::Component, public WalkerTuning, public
   // and the pass-through layer 2.
   engine::LayerMask clipMask =
       engine::kAllLayers & ~(engine::layerBit(2) | engine::layerBit(11) | engine::layerBit(20));
-  std::string landfx, jumpfx, catchBreath;  // clip names; empty skips
+  engine::AudioClipPtr landfx, jumpfx, catchBreath;  // a missing clip skips the sound
   bool noClimbingSfx = true;
   float cameraSmoothSpeedAmt = 0.075f;
 
@@ -56,7 +57,7 @@ class FPSRigidBodyWalker : public engine::Component, public WalkerTuning, public
 
  private:
   void applyCapsuleHeight();
-  void playAt(const std::string& clip);
+  void playAt(const engine::AudioClipPtr& clip);
 
   engine::Ref<engine::Rigidbody> body_;
   engine::Ref<engine::CapsuleCollider> capsule_;

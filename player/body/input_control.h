@@ -59,7 +59,7 @@ class InputControl : public engine::Component {
   engine::Ref<FPSPlayer> FPSPlayerComponent;
 
   // ---- auto-walk state ----
-  engine::Ref<engine::GameObject> DestPoint;     // current waypoint
+  engine::Ref<engine::GameObject> DestPoint;      // current waypoint
   engine::Ref<engine::GameObject> tempTransform;  // last waypoint given
   bool changePoint = false;                       // a walk is in progress
 

@@ -32,15 +32,15 @@ struct WalkerTuning {
   bool forwardSprintOnly = true, jumpCancelsSprint = false, sprintReload = false;
   bool lowerGunForClimb = true, lowerGunForSwim = true, lowerGunForHold = true;
   float holdBreathDuration = 15, drownDamage = 7;
-  int slopeLimit = 40;        // degrees
+  int slopeLimit = 40;         // degrees
   float maxStepHeight = 0.8f;  // m
   float stepHeight = 0.17f;
   float stepDelay = 0.1f;  // s
   bool lowerMoveFriction = true;
-  float verticalSpeedLimit = 9;       // m/s upward
-  float fallDamageThreshold = 5.5f;   // m
-  float fallDamageMultiplier = 2;     // damage per m
-  float antiBunnyHopFactor = 0.35f;   // s
+  float verticalSpeedLimit = 9;                  // m/s upward
+  float fallDamageThreshold = 5.5f;              // m
+  float fallDamageMultiplier = 2;                // damage per m
+  float antiBunnyHopFactor = 0.35f;              // s
   float crouchDelay = 0.57f, proneDelay = 0.8f;  // s
   float standingCamHeight = 0.89f, crouchingCamHeight = 0.45f, proneCamHeight = -0.2f;  // m
   float standingCapsuleheight = 2.0f, crouchingCapsuleHeight = 1.25f;                   // m
@@ -69,8 +69,8 @@ struct WalkerState {
   bool jumpfxstate = true;
   bool crouched = false, crouchRisen = true, crouchState = false;
   float lastCrouchTime = -10;
-  float midPos = 0.9f;       // camera height target, m
-  float camHeight = 0.89f;   // camera height now, m
+  float midPos = 0.9f;      // camera height target, m
+  float camHeight = 0.89f;  // camera height now, m
   float camHeightVel = 0;
   float camDampSpeed = 0.2f;  // s
   bool sprintActive = false, canRun = false, cancelSprint = false;
@@ -116,8 +116,8 @@ struct WalkerTrace {
 
 // One step's input and the body as it stands.
 struct WalkerCommand {
-  float now = 0;        // game time, s
-  float dt = 0.02f;     // s (the physics step, or the frame)
+  float now = 0;     // game time, s
+  float dt = 0.02f;  // s (the physics step, or the frame)
   float timeScale = 1;
   float levelTime = 10;  // s since the level loaded
   float moveX = 0, moveY = 0, deadzone = 0.25f;
@@ -126,21 +126,21 @@ struct WalkerCommand {
   bool zoomed = false, weaponCanZoom = true, weaponCanJumpZoom = true;
   float hitPoints = 100;
   bool restarting = false;
-  float lookPitch = 0;              // degrees, positive up (ladders)
-  engine::Vector3 position;         // the capsule's centre, m
-  engine::Vector3 velocity;         // m/s
-  float yaw = 0;                    // degrees, the body's facing
-  float radius = 0.5f;              // capsule radius, m
+  float lookPitch = 0;       // degrees, positive up (ladders)
+  engine::Vector3 position;  // the capsule's centre, m
+  engine::Vector3 velocity;  // m/s
+  float yaw = 0;             // degrees, the body's facing
+  float radius = 0.5f;       // capsule radius, m
   engine::Vector3 gravity{0, -9.81f, 0};
 };
 
 // What the body should do after one physics step of the rules.
 struct WalkerStepResult {
-  engine::Vector3 velocityChange;   // applied at once
-  float raise = 0;                  // m the body is lifted by an automatic step
-  float fallDamage = 0;             // 0: none
-  bool landed = false;              // a landing after a drop of more than 2 m
-  bool extraGravity = false;        // add gravity * mass on top of engine gravity
+  engine::Vector3 velocityChange;  // applied at once
+  float raise = 0;                 // m the body is lifted by an automatic step
+  float fallDamage = 0;            // 0: none
+  bool landed = false;             // a landing after a drop of more than 2 m
+  bool extraGravity = false;       // add gravity * mass on top of engine gravity
   bool useGravity = true;
   std::optional<float> setVerticalVelocity;  // m/s, ladders and the upward cap
   bool frictionToMoving = false, frictionToStanding = false;

@@ -1,0 +1,356 @@
+#include "player/body/fps_player.h"
+
+#include <cmath>
+
+#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/graphic.h"
+#include "mission/game_configuration.h"
+#include "mission/game_controller.h"
+#include "player/body/fps_rigid_body_walker.h"
+#include "player/body/input_control.h"
+#include "player/body/smooth_mouse_look.h"
+
+namespace kestrel {
+
+using engine::Quaternion;
+using engine::Vector3;
+namespace math = engine::math;
+
+void FPSPlayer::reflect(engine::TypeBuilder& t) {
+  t.field("hitPoints", &FPSPlayer::hitPoints)
+      .field("maximumHitPoints", &FPSPlayer::maximumHitPoints)
+      .field("invulnerable", &FPSPlayer::invulnerable)
+      .field("showHpUnderZero", &FPSPlayer::showHpUnderZero)
+      .field("regenerateHealth", &FPSPlayer::regenerateHealth)
+      .field("maxRegenHealth", &FPSPlayer::maxRegenHealth)
+      .field("healthRegenDelay", &FPSPlayer::healthRegenDelay)
+      .field("healthRegenRate", &FPSPlayer::healthRegenRate)
+      .field("usePlayerHunger", &FPSPlayer::usePlayerHunger)
+      .field("usePlayerThirst", &FPSPlayer::usePlayerThirst)
+      .field("maxHungerPoints", &FPSPlayer::maxHungerPoints)
+      .field("maxThirstPoints", &FPSPlayer::maxThirstPoints)
+      .field("hungerInterval", &FPSPlayer::hungerInterval)
+      .field("thirstInterval", &FPSPlayer::thirstInterval)
+      .field("starveInterval", &FPSPlayer::starveInterval)
+      .field("thirstDmgInterval", &FPSPlayer::thirstDmgInterval)
+      .field("starveDmgAmt", &FPSPlayer::starveDmgAmt)
+      .field("thirstDmgAmt", &FPSPlayer::thirstDmgAmt)
+      .field("allowBulletTime", &FPSPlayer::allowBulletTime)
+      .field("bulletTimeSpeed", &FPSPlayer::bulletTimeSpeed)
+      .field("sloMoMoveSpeed", &FPSPlayer::sloMoMoveSpeed)
+      .field("painScreenKickAmt", &FPSPlayer::painScreenKickAmt)
+      .field("PainColor", &FPSPlayer::PainColor)
+      .field("zoomDelay", &FPSPlayer::zoomDelay)
+      .field("crosshairEnabled", &FPSPlayer::crosshairEnabled)
+      .field("reachDistance", &FPSPlayer::reachDistance)
+      .field("rayMask", &FPSPlayer::rayMask)
+      .field("layerMask", &FPSPlayer::layerMask)
+      .field("removeTemplateRoot", &FPSPlayer::removeTemplateRoot)
+      .field("painLittle", &FPSPlayer::painLittle)
+      .field("painBig", &FPSPlayer::painBig)
+      .field("painDrown", &FPSPlayer::painDrown)
+      .field("die", &FPSPlayer::die)
+      .field("dieDrown", &FPSPlayer::dieDrown)
+      .field("hitMarker", &FPSPlayer::hitMarker)
+      .field("enterBulletTimeFx", &FPSPlayer::enterBulletTimeFx)
+      .field("exitBulletTimeFx", &FPSPlayer::exitBulletTimeFx)
+      .field("cameraObj", &FPSPlayer::cameraObj)
+      .field("painFade", &FPSPlayer::painFade)
+      .operation("ApplyDamage", &FPSPlayer::ApplyDamageAmount)
+      .operation("HealPlayer", &FPSPlayer::HealPlayerAmount)
+      .operation("Die", &FPSPlayer::Die)
+      .operation("UpdateHitTime", &FPSPlayer::UpdateHitTime)
+      .operation("ActivateBulletTime", &FPSPlayer::ActivateBulletTime)
+      .operation("UpdateHunger", &FPSPlayer::UpdateHunger)
+      .operation("UpdateThirst", &FPSPlayer::UpdateThirst)
+      .operation("RestartMap", &FPSPlayer::RestartMap);
+}
+
+void FPSPlayer::awake() {
+  if (!input) input = getComponent<InputControl>();
+  if (!walker) walker = getComponent<FPSRigidBodyWalker>();
+  auto sources = gameObject().getComponents<engine::AudioSource>();
+  if (sources.size() > 0) otherfx_ = sources[0];
+  if (sources.size() > 1) hitmarkfx_ = sources[1];
+}
+
+void FPSPlayer::start() {
+  if (removeTemplateRoot)
+    if (engine::Transform* parent = transform().parent()) {
+      engine::GameObject& root = parent->gameObject();
+      transform().setParent(nullptr, true);
+      engine::destroy(&root);
+    }
+  if (!cameraObj) cameraObj = runtime().findWithTag("MainCamera");
+  if (!mouseLook) {
+    if (FPSRigidBodyWalker* w = walker.get()) mouseLook = w->mouseLook;
+    if (!mouseLook) mouseLook = runtime().findObjectOfType<SmoothMouseLook>();
+  }
+  if (engine::GameObject* flash = painFade.get()) {
+    if (auto* image = flash->getComponent<engine::Image>()) PainColor = image->color;
+    flash->setActive(false);
+  }
+  engine::Time& clock = runtime().time();
+  clock.setTimeScale(1);
+  // The nominal step, so a scene left in slow motion does not carry it over.
+  initialFixedTime = clock.nominalFixedDeltaTime();
+  engine::Physics physics(runtime());
+  const int pairs[][2] = {{11, 12}, {12, 12}, {8, 2}, {8, 13}, {8, 12}, {8, 11}, {8, 10}};
+  for (const auto& p : pairs) physics.ignoreLayerCollision(p[0], p[1]);
+  const float now = time().time();
+  nextHungerPoint_ = nextThirstPoint_ = now;
+  nextHungerPenalty_ = nextThirstPenalty_ = now;
+}
+
+void FPSPlayer::playFx(const engine::AudioClipPtr& clip) {
+  if (!clip) return;
+  if (engine::AudioSource* fx = otherfx_.get()) {
+    fx->playOneShot(clip);
+  } else {
+    const Vector3 at = cameraObj ? cameraObj->transform().position() : transform().position();
+    runtime().system<engine::AudioSystem>().playClipAtPoint(clip, at, 1);
+  }
+}
+
+void FPSPlayer::flashPain(float fadeLength) {
+  painFlashAlpha = painFlashStart_ = math::clamp01(PainColor.a + random().range(0.0f, 0.1f));
+  painFadeLength = fadeLength;
+  if (engine::GameObject* flash = painFade.get()) {
+    flash->setActive(true);
+    if (auto* image = flash->getComponent<engine::Image>()) {
+      image->color = PainColor;
+      image->color.a = painFlashAlpha;
+    }
+  }
+}
+
+void FPSPlayer::joltView(float damage, bool blocked) {
+  engine::GameObject* cam = cameraObj.get();
+  if (!cam || (mouseLook && mouseLook->thirdPerson)) return;
+  auto kick = [this] {
+    int v = random().range(-100, 101);
+    if (v >= 1 && v <= 49) v = 50;
+    if (v <= -1 && v >= -49) v = -50;
+    return static_cast<float>(v);
+  };
+  const float pitch = kick(), yaw = kick();
+  const Vector3 euler = cam->transform().localEulerAngles();
+  const Quaternion target = Quaternion::euler(euler.x - pitch, euler.y - yaw, euler.z);
+  float amount = math::safeDivide(damage, painScreenKickAmt * 10, 0.0f);
+  if (zoomed) amount /= 3;
+  if (blocked) amount = 0.025f;
+  amount = math::clamp(amount, 0.0f, 0.15f);
+  cam->transform().setLocalRotation(
+      Quaternion::slerp(cam->transform().localRotation(), target, amount));
+}
+
+void FPSPlayer::ApplyDamage(float damage, engine::Transform* /*attacker*/, bool /*isMeleeAttack*/) {
+  if (!std::isfinite(damage)) {
+    engine::logWarning("FPSPlayer: ignored damage that is not a number ({})", damage);
+    return;
+  }
+  if (dead_ || hitPoints < 1) {
+    if (!showHpUnderZero) hitPoints = 0;
+    return;
+  }
+  const float now = time().time();
+  timeLastDamaged = now;
+  if (!invulnerable) hitPoints -= damage;
+  flashPain(0.75f);
+
+  if (now > gotHitTimer) {
+    engine::AudioClipPtr clip;
+    if (walker && walker->holdingBreath)
+      clip = painDrown;
+    else if (painBig && painLittle)
+      clip = (damage > 30 || hitPoints < 40) ? painBig : painLittle;
+    if (clip) {
+      playFx(clip);
+      ++painSoundsPlayed;
+      gotHitTimer = now + random().range(0.5f, 0.75f);
+    }
+  }
+  joltView(damage, false);
+  if (hitPoints < 1) gameObject().sendMessage("Die");
+}
+
+void FPSPlayer::HealPlayer(float healAmt, bool isHungryThirsty) {
+  if (!std::isfinite(healAmt) || dead_ || hitPoints < 1) return;
+  if (hitPoints + healAmt > maximumHitPoints)
+    hitPoints = maximumHitPoints;
+  else if (healAmt >= 0 || isHungryThirsty)
+    hitPoints += healAmt;
+  else
+    ApplyDamage(-healAmt);
+}
+
+void FPSPlayer::Die() {
+  if (dead_) return;
+  dead_ = true;
+  bulletTimeActive = false;
+  playFx(walker && walker->drowning ? dieDrown : die);
+  if (FPSRigidBodyWalker* w = walker.get()) {
+    w->inputX = w->inputY = 0;
+    w->cancelSprint = true;
+  }
+  stopRoutine("fadeIn");
+  if (GameController* gc = GameController::instance.get()) gc->invoke("setGameOver");
+}
+
+void FPSPlayer::UpdateHitTime() {
+  hitTime = time().time();
+  hitMarkerState = false;
+}
+
+engine::TimedRoutine FPSPlayer::ActivateBulletTime(float duration) {
+  if (bulletTimeActive) co_return;
+  bulletTimeActive = true;
+  const float started = time().time();
+  while (bulletTimeActive) {
+    co_await engine::waitSeconds(0.1f);
+    if (time().time() - started > duration) bulletTimeActive = false;
+  }
+}
+
+void FPSPlayer::UpdateHunger(float points) {
+  hungerPoints = math::clamp(hungerPoints + math::finiteOr(points, 0), 0.0f, maxHungerPoints);
+}
+
+void FPSPlayer::UpdateThirst(float points) {
+  thirstPoints = math::clamp(thirstPoints + math::finiteOr(points, 0), 0.0f, maxThirstPoints);
+}
+
+void FPSPlayer::RestartMap() {
+  restarting = true;
+  if (FPSRigidBodyWalker* w = walker.get()) w->inputX = w->inputY = 0;
+  if (InputControl* in = input.get()) in->fireHold = false;
+}
+
+void FPSPlayer::autoFire() {
+  if (GameConfiguration::GetStringGameKeyValue("isManualShoot") == "YES") return;
+  InputControl* in = input.get();
+  engine::GameObject* cam = cameraObj.get();
+  if (!in) return;
+  bool onEnemy = false;
+  if (cam && !(mouseLook && mouseLook->thirdPerson)) {
+    const Vector3 from = cam->transform().position();
+    const Vector3 dir = cam->transform().rotation() * Vector3::forward();
+    if (auto hit = engine::Physics(runtime()).raycast(from, dir, 1000, layerMask))
+      onEnemy = hit->gameObject && hit->gameObject->layer() == 13;
+  }
+  in->fireHold = onEnemy;
+}
+
+void FPSPlayer::bulletTimeStep() {
+  if (!allowBulletTime) return;
+  engine::Time& clock = runtime().time();
+  if (InputControl* in = input.get(); in && in->bulletTimePress) {
+    in->bulletTimePress = false;
+    bulletTimeActive = !bulletTimeActive;
+    if (FPSRigidBodyWalker* w = walker.get())
+      w->moveSpeedMult = bulletTimeActive ? std::max(1.0f, sloMoMoveSpeed) : 1.0f;
+  }
+  const float scale = clock.timeScale();
+  for (auto* src : {otherfx_.get(), hitmarkfx_.get()})
+    if (src) src->pitch = scale;
+  if (scale <= 0 || restarting) return;
+  clock.setFixedDeltaTime(initialFixedTime * scale);
+  const float dt = clock.deltaTime();
+  if (bulletTimeActive) {
+    if (!bulletTimeFxState_) {
+      bulletTimeFxState_ = true;
+      playFx(enterBulletTimeFx);
+    }
+    clock.setTimeScale(math::moveTowards(scale, bulletTimeSpeed, 3 * dt));
+  } else {
+    if (bulletTimeFxState_) {
+      bulletTimeFxState_ = false;
+      playFx(exitBulletTimeFx);
+      if (FPSRigidBodyWalker* w = walker.get()) w->moveSpeedMult = 1;
+    }
+    if (1 - std::fabs(scale) > 0.05f)
+      clock.setTimeScale(math::moveTowards(scale, 1, 3 * dt));
+    else
+      clock.setTimeScale(1);
+  }
+}
+
+void FPSPlayer::meterStep(bool enabled, float& points, float maxPoints, float interval,
+                          float dmgInterval, float dmgAmt, float& nextPoint, float& nextPenalty,
+                          bool callDieDirectly) {
+  if (!enabled || dead_) return;
+  const float now = time().time();
+  if (now >= nextPoint + interval) {
+    nextPoint = now;
+    points = std::min(points + 1, maxPoints);
+  }
+  if (points >= maxPoints && hitPoints > 0 && now >= nextPenalty + dmgInterval) {
+    nextPenalty = now;
+    HealPlayer(dmgAmt, true);
+    flashPain(0.75f);
+    if (hitPoints < 1) {
+      if (callDieDirectly)
+        Die();
+      else
+        gameObject().sendMessage("Die");
+    }
+    timeLastDamaged = now;
+  }
+}
+
+void FPSPlayer::zoomStep() {
+  const InputControl* in = input.get();
+  const bool held = in && in->zoomHold;
+  const float now = time().time();
+  const float scale = time().timeScale();
+  if (held) {
+    if (!zoomHeld_) {
+      zoomHeld_ = true;
+      zoomStart = now;
+      zoomed = !zoomed;
+    }
+  } else {
+    blockState = false;
+    if (zoomHeld_) {
+      zoomHeld_ = false;
+      zoomEnd = now;
+      if (zoomEnd - zoomStart > zoomDelay * scale) zoomed = false;
+    }
+  }
+  if (!zoomed) zoomStopTime = now;
+}
+
+void FPSPlayer::update() {
+  autoFire();
+  bulletTimeStep();
+  const float now = time().time();
+  if (regenerateHealth && !dead_ && hitPoints < maxRegenHealth &&
+      now > timeLastDamaged + healthRegenDelay)
+    HealPlayer(std::min(healthRegenRate * time().deltaTime(), maxRegenHealth - hitPoints));
+  meterStep(usePlayerHunger, hungerPoints, maxHungerPoints, hungerInterval, starveInterval,
+            starveDmgAmt, nextHungerPoint_, nextHungerPenalty_, false);
+  meterStep(usePlayerThirst, thirstPoints, maxThirstPoints, thirstInterval, thirstDmgInterval,
+            thirstDmgAmt, nextThirstPoint_, nextThirstPenalty_, true);
+  zoomStep();
+  if (now - hitTime < 0.3f) {
+    if (!hitMarkerState) {
+      hitMarkerState = true;
+      if (hitMarker)
+        if (engine::AudioSource* src = hitmarkfx_.get()) src->playOneShot(hitMarker);
+    }
+  }
+  // The pain flash fades to nothing over its length / 1.15.
+  if (painFlashAlpha > 0) {
+    const float fade = std::max(painFadeLength / 1.15f, 1e-3f);
+    painFlashAlpha = std::max(0.0f, painFlashAlpha - painFlashStart_ * time().deltaTime() / fade);
+    if (engine::GameObject* flash = painFade.get()) {
+      if (auto* image = flash->getComponent<engine::Image>()) image->color.a = painFlashAlpha;
+      if (painFlashAlpha <= 0) flash->setActive(false);
+    }
+  }
+}
+
+}  // namespace kestrel
