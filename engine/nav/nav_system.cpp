@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/nav/level_geometry.h"
 #include "engine/nav/nav_agent.h"
 
 namespace engine {
@@ -17,6 +18,8 @@ void NavSystem::afterUpdate() {
   std::erase_if(agents_, [](const Ref<NavAgent>& r) { return !r; });
 }
 
+NavSystem::NavSystem(Runtime& runtime) : System(runtime), source_(navInputFromStaticColliders) {}
+
 void NavSystem::sceneUnloading(Scene& scene) {
   if (&scene != &runtime().activeScene()) return;
   // The level goes with its scene.
@@ -28,14 +31,20 @@ void NavSystem::sceneLoaded(Scene&) {
 }
 
 NavBuildReport NavSystem::build(const NavBuildInput& input) {
+  // Geometry given by hand wins over the scene's colliders from now on.
+  source_ = nullptr;
   lastInput_ = input;
   hasInput_ = true;
   return buildAndLog(lastInput_);
 }
 
 NavBuildReport NavSystem::rebuild() {
-  if (source_) return buildAndLog(source_(runtime().activeScene()));
-  if (hasInput_) return buildAndLog(lastInput_);
+  if (source_) {
+    NavBuildInput input = source_(runtime().activeScene());
+    if (input.geometry.triangleCount() > 0) return buildAndLog(input);
+  } else if (hasInput_) {
+    return buildAndLog(lastInput_);
+  }
   NavBuildReport report;
   report.error = "there is no level geometry to build the navigation mesh from";
   logWarning("navigation mesh not built: {}", report.error);

@@ -3,10 +3,11 @@
 // NavAgent once per frame, after the updates and routines (scaled time, so nothing moves
 // at time scale 0).
 //
-// The mesh comes from the level's geometry. Until colliders can describe themselves, the
-// geometry is handed in with build(), or collected by a source set with
-// setGeometrySource(), which runs whenever a scene goes live and on rebuild(). The mesh is
-// dropped when its scene unloads. Every build logs its time, or why it failed.
+// The mesh comes from the level's geometry: by default the active scene's static solid
+// colliders (level_geometry.h), collected whenever a scene goes live and on rebuild() (call
+// it after switching the level on). A source set with setGeometrySource() replaces that;
+// geometry handed to build() replaces both. The mesh is dropped when its scene unloads.
+// Every build logs its time, or why it failed.
 
 #include <functional>
 #include <vector>
@@ -28,7 +29,8 @@ using NavGeometrySource = std::function<NavBuildInput(Scene&)>;
 
 class NavSystem : public System {
  public:
-  explicit NavSystem(Runtime& runtime) : System(runtime) {}
+  // Builds from the scene's static colliders unless told otherwise.
+  explicit NavSystem(Runtime& runtime);
   int order() const override { return 100; }
   void afterUpdate() override;
   void sceneUnloading(Scene& scene) override;
