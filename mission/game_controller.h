@@ -112,6 +112,7 @@ class GameController : public engine::Component {
 
  protected:
   void awake() override;
+  void start() override;
   void update() override;
   void onDestroy() override;
 

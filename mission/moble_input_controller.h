@@ -47,7 +47,11 @@ class MobleInputController : public engine::Component {
   void onDisable() override;
 
  private:
+  void readStick();
   void readLook();
+
+  bool stickSteered_ = false;  // the stick moved the player last frame
+  bool touchLooked_ = false;   // the look values came from a drag
 };
 
 }  // namespace kestrel

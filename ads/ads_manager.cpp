@@ -1,0 +1,96 @@
+#include "ads/ads_manager.h"
+
+#include "engine/core/data_path.h"
+#include "engine/core/runtime.h"
+#include "engine/platform/ads_system.h"
+#include "engine/platform/build_settings.h"
+
+namespace kestrel {
+
+void AdsManager::reflect(engine::TypeBuilder& t) {
+  t.field("AppKey", &AdsManager::AppKey)
+      .operation("LoadInterStitials", &AdsManager::LoadInterStitials)
+      .operation("ShowRewardedAd", &AdsManager::ShowRewardedAd);
+}
+
+engine::AdsSdk* AdsManager::sdk() const { return &runtime().system<engine::AdsSystem>().sdk(); }
+
+void AdsManager::awake() {
+  if (Instance && Instance.get() != this) {
+    engine::destroy(&gameObject());
+    return;
+  }
+  Instance = this;
+}
+
+void AdsManager::onEnable() {
+  if (Instance.get() == this) sdk()->addListener(*this);
+}
+
+void AdsManager::onDisable() { sdk()->removeListener(*this); }
+
+void AdsManager::start() {
+  if (Instance.get() != this) return;
+  std::string key = AppKey;
+  if (key.empty())
+    key = engine::loadBuildSettings(engine::dataPath("build_settings.json")).settings.adsAppKey;
+  sdk()->initialize(key);
+  startRoutine("loadInterstitialSoon", loadInterstitialSoon());
+}
+
+engine::TimedRoutine AdsManager::loadInterstitialSoon() {
+  co_await engine::waitRealSeconds(1);
+  LoadInterStitials();
+}
+
+void AdsManager::LoadInterStitials() { sdk()->loadInterstitial(); }
+
+void AdsManager::ShowInterstitial(const std::string& placement, bool isSceneSwitch) {
+  engine::AdsSdk* s = sdk();
+  if (!s->isInterstitialReady()) return;
+  // Only a scene switch hands the placement on; every other show goes without one.
+  if (isSceneSwitch)
+    s->showInterstitial(placement);
+  else
+    s->showInterstitial();
+}
+
+bool AdsManager::HasRewardedVideo() const { return sdk()->isRewardedVideoAvailable(); }
+
+void AdsManager::ShowRewardedAd() {
+  if (HasRewardedVideo()) sdk()->showRewardedVideo();
+}
+
+AdsManager::HandlerId AdsManager::addRewardedVideoCallBack(RewardHandler handler) {
+  handlers_.emplace_back(++lastHandler_, std::move(handler));
+  return lastHandler_;
+}
+
+void AdsManager::removeRewardedVideoCallBack(HandlerId id) {
+  std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
+}
+
+void AdsManager::onRewardedVideoRewarded(const engine::AdsPlacement& placement) {
+  if (handlers_.empty()) {
+    engine::logInfo("Reward not given");
+    return;
+  }
+  // Handlers remove themselves as they run: go over a copy.
+  const auto handlers = handlers_;
+  for (const auto& [id, handler] : handlers)
+    if (handler) handler(placement);
+}
+
+void AdsManager::onInterstitialLoadFailed(const engine::AdsError&) {
+  startRoutine("loadInterstitialSoon", loadInterstitialSoon());
+}
+
+void AdsManager::onInterstitialShowSucceeded() {
+  startRoutine("loadInterstitialSoon", loadInterstitialSoon());
+}
+
+void AdsManager::onInterstitialClosed() {
+  startRoutine("loadInterstitialSoon", loadInterstitialSoon());
+}
+
+}  // namespace kestrel

@@ -1,0 +1,454 @@
+#include "mission/game_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ads/ads_manager.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/runtime.h"
+#include "hud/ui_controller.h"
+#include "mission/game_configuration.h"
+#include "mission/globals.h"
+#include "mission/level_controller.h"
+#include "mission/mission_weapons.h"
+#include "mission/moble_input_controller.h"
+#include "mission/profile.h"
+#include "player/body/fps_player.h"
+#include "player/body/input_control.h"
+#include "player/body/smooth_mouse_look.h"
+
+namespace kestrel {
+
+namespace {
+
+void setActive(const engine::Ref<engine::GameObject>& object, bool active) {
+  if (object) object->setActive(active);
+}
+
+void switchOff(const std::vector<engine::Ref<engine::GameObject>>& list, size_t index) {
+  if (index < list.size()) setActive(list[index], false);
+}
+
+void switchOffFrom(const std::vector<engine::Ref<engine::GameObject>>& list, size_t first) {
+  for (size_t i = first; i < list.size(); ++i) setActive(list[i], false);
+}
+
+}  // namespace
+
+void GameController::reflect(engine::TypeBuilder& t) {
+  // Before the weapon inventory: it starts with the main gun set here.
+  t.order(-500);
+  arsenal::reflectFields(t);
+  t.field("genricPopup", &GameController::genricPopup)
+      .field("input", &GameController::input)
+      .field("mainPlayer", &GameController::mainPlayer)
+      .field("fpsPlayer", &GameController::fpsPlayer)
+      .field("ui", &GameController::ui)
+      .field("levels", &GameController::levels)
+      .field("playerHP", &GameController::playerHP)
+      .field("falseEffectObj", &GameController::falseEffectObj)
+      .field("grenadeCount", &GameController::grenadeCount)
+      .field("flashCount", &GameController::flashCount)
+      .field("segments", &GameController::segments)
+      .field("subsegments", &GameController::subsegments)
+      .field("music", &GameController::music)
+      .field("deathClips", &GameController::deathClips)
+      .field("allMiniMaps", &GameController::allMiniMaps)
+      .field("noMap", &GameController::noMap)
+      .field("mapBtn", &GameController::mapBtn)
+      .field("noMapBtn", &GameController::noMapBtn)
+      .field("shootBtn", &GameController::shootBtn)
+      .field("flashSound", &GameController::flashSound)
+      .field("_fpsPlayer", &GameController::_fpsPlayer)
+      .operation("setMissionCompleted", &GameController::setMissionCompleted)
+      .operation("setGameOver", &GameController::setGameOver)
+      .operation("AddHeadShot", &GameController::AddHeadShot)
+      .operation("takePlayerDamage", &GameController::takePlayerDamage)
+      .operation("creaateIconOnMap", &GameController::creaateIconOnMap)
+      .operation("showFlashEffect", &GameController::showFlashEffect)
+      .operation("fadeInMusic", &GameController::fadeInMusic)
+      .operation("fadeOutMusic", &GameController::fadeOutMusic)
+      .operation("startMissionOnClick", &GameController::startMissionOnClick)
+      .operation("onFireBtnDown", &GameController::onFireBtnDown)
+      .operation("onFireBtnUp", &GameController::onFireBtnUp)
+      .operation("selectMainGun", &GameController::selectMainGun)
+      .operation("throughGrenade", &GameController::throughGrenade)
+      .operation("selectBomb", &GameController::selectBomb)
+      .operation("reloadWeapon", &GameController::reloadWeapon)
+      .operation("Zooming", &GameController::Zooming)
+      .operation("Crouch", &GameController::Crouch)
+      .operation("Jump", &GameController::Jump)
+      .operation("pauseGameOnClick", &GameController::pauseGameOnClick)
+      .operation("resumeGameOnclick", &GameController::resumeGameOnclick)
+      .operation("showHintOnClick", &GameController::showHintOnClick)
+      .operation("hintGotItOnClick", &GameController::hintGotItOnClick)
+      .operation("doubleRewardOnClick", &GameController::doubleRewardOnClick)
+      .operation("setUpEnvoirment", &GameController::setUpEnvoirment)
+      .operation("Instance_onRewardedVideoCallBack",
+                 &GameController::Instance_onRewardedVideoCallBack)
+      .operation("CustomFlashBang", &GameController::CustomFlashBang)
+      .operation("ShowGun", &GameController::ShowGun)
+      .operation("stopReload", &GameController::stopReload)
+      .operation("freezeGame", &GameController::freezeGame);
+}
+
+// ---------------------------------------------------------------- mission start
+
+int GameController::selectedLevelIndex() const {
+  if (levels.empty()) return -1;
+  const int stored =
+      GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedlevel);
+  const int last = static_cast<int>(levels.size()) - 1;
+  const int kept = std::clamp(stored, 0, last);
+  if (kept != stored)
+    engine::logWarning(
+        "GameController '{}': stored \"SelectedLevel\" {} is outside levels 0..{}; "
+        "playing level {}",
+        name(), stored, last, kept);
+  return kept;
+}
+
+void GameController::awake() {
+  GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
+  setActive(shootBtn, GameConfiguration::GetStringGameKeyValue("isManualShoot") == "YES");
+  for (const auto& l : levels) setActive(l, false);
+
+  mainGunIndex = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedWeapon);
+  arsenal::setFirstWeapon(*this, mainGunIndex);
+  runtime().time().setTimeScale(1);
+
+  if (const int index = selectedLevelIndex(); index >= 0) {
+    if (engine::GameObject* object = levels[static_cast<size_t>(index)].get()) {
+      object->setActive(true);
+      level = object->getComponent<LevelController>();
+      if (!level)
+        engine::logWarning("GameController '{}': level object '{}' has no LevelController", name(),
+                           object->name());
+    }
+  }
+  if (level) {
+    level->gc = this;
+    // Kills reach the level being played, whatever was created first.
+    LevelController::instance = level;
+    if (mainPlayer) {
+      const engine::GameObject* start = level->playerStartingPosition.get();
+      const engine::Vector3 at =
+          start ? start->transform().position() : mainPlayer->transform().position();
+      mainPlayer->transform().setPositionAndRotation(
+          at, engine::Quaternion::euler(level->startRotationAngles));
+    }
+  }
+
+  // Look works from the first frame, not only once an auto-walk allows it.
+  if (mainPlayer)
+    if (auto* look = mainPlayer->getComponentInChildren<SmoothMouseLook>(true))
+      look->canMouseLook = true;
+
+  if (!instance) instance = this;
+
+  if (level) setActive(mapBtn, !level->NoMap), setActive(noMapBtn, level->NoMap);
+}
+
+void GameController::start() {
+  // Routines of the HUD and the music start once every object of the scene is live.
+  if (ui && level)
+    ui->startRoutine("showLevelStartDetails", ui->showLevelStartDetails(level->missionDetails));
+  refreshHud();
+  const bool sound = Profile::store().getInt("Sound", 1) == 1;
+  runtime().system<engine::AudioSystem>().setGlobalVolume(sound ? 1.0f : 0.0f);
+  startRoutine("fadeInMusic", fadeInMusic());
+}
+
+void GameController::onDestroy() {
+  if (rewardSubscription_ && AdsManager::Instance)
+    AdsManager::Instance->removeRewardedVideoCallBack(rewardSubscription_);
+}
+
+// ---------------------------------------------------------------- every frame
+
+void GameController::refreshHud() {
+  if (!ui) return;
+  if (int left = 0, refill = 0; arsenal::mainGunAmmo(*this, left, refill))
+    ui->updateAmmoInfo(left, refill);
+  ui->updateGrenadeCounter(GameConfiguration::GetIntegerGameKeyValue("Grenades"));
+  if (level) ui->updateEnemyCount(level->totalEnemiesCount - level->enemiesKilled);
+  if (_fpsPlayer) {
+    const float hp = _fpsPlayer->hitPoints;
+    playerHP = std::isfinite(hp) ? std::clamp(static_cast<int>(hp), 0, 100) : 0;
+  }
+  ui->updateHealth(playerHP);
+}
+
+void GameController::update() { refreshHud(); }
+
+// ---------------------------------------------------------------- mission end
+
+bool GameController::claimOutcome(Outcome outcome) {
+  if (outcome_ != Outcome::None || outcome == Outcome::None) return false;
+  outcome_ = outcome;
+  return true;
+}
+
+void GameController::setMissionCompleted() {
+  if (!claimOutcome(Outcome::MissionComplete)) return;
+  if (input && input->input) input->input->fireHold = false;
+  startRoutine("fadeOutMusic", fadeOutMusic());
+  if (!ui) return;
+  const int kills = level ? level->enemiesKilled : 0;
+  const auto healthBonus = static_cast<int>(static_cast<float>(playerHP) * 0.5f);
+  ui->startRoutine("showMissionCompleteUI",
+                   ui->showMissionCompleteUI(kills, kills * 100, headShots, headShots * 50,
+                                             playerHP, healthBonus));
+}
+
+void GameController::setGameOver() {
+  if (!claimOutcome(Outcome::GameOver)) return;
+  stopRoutine("fadeInMusic");
+  stopRoutine("fadeOutMusic");
+  if (music) music->volume = 0;
+  callLater("freezeGame", kFreezeDelay);
+  if (ui) ui->showGameOver();
+}
+
+void GameController::freezeGame() { runtime().time().setTimeScale(0); }
+
+// ---------------------------------------------------------------- hits and damage
+
+void GameController::AddHeadShot() {
+  if (ui) ui->headShotEffectShow();
+  ++headShots;
+}
+
+void GameController::hitEnemy(float /*damage*/, engine::GameObject* enemyObj,
+                              engine::Vector3 /*direction*/) {
+  if (level && !level->allEnemiesActive && !level->isSaperatelyTriggered)
+    level->playerEnterInRange(fpsPlayer.get());
+  if (enemyObj && enemyObj->compareTag("EnemyHead")) AddHeadShot();
+}
+
+void GameController::takePlayerDamage(float damageVal) {
+  if (!std::isfinite(damageVal) || missionOver()) return;
+  if (_fpsPlayer) {
+    // The player's own damage decides death; its Die ends the mission.
+    _fpsPlayer->ApplyDamage(damageVal);
+    refreshHud();
+    return;
+  }
+  playerHP = std::clamp(static_cast<int>(static_cast<float>(playerHP) - damageVal), 0, 100);
+  if (ui) ui->updateHealth(playerHP);
+  if (playerHP == 0) setGameOver();
+}
+
+// ---------------------------------------------------------------- HUD buttons
+
+void GameController::playClick() {
+  if (ui) ui->playClick();
+}
+
+void GameController::startMissionOnClick() {
+  playClick();
+  if (level) level->ChangePlayerPosition();
+  if (ui) ui->startRoutine("showHud", ui->showHud());
+}
+
+void GameController::onFireBtnDown() {
+  if (!isGrenadeSelected) {
+    if (input && input->input) input->input->fireHold = true;
+    refreshHud();
+    return;
+  }
+  if (Globals::isFlashSelected) {
+    --flashCount;
+    GameConfiguration::SetIntegerGameKeyValue("Flashbang", flashCount);
+    if (ui) ui->updateFlashCounter(flashCount);
+    callLater("CustomFlashBang", 2);
+  }
+  isGrenadeSelected = false;
+  if (input) input->deselectGrenade();
+  arsenal::selectWeapon(*this, mainGunIndex);
+  if (Globals::currentLevelNumber > 5 && ui) ui->showGrenadeBtns();
+}
+
+void GameController::onFireBtnUp() {
+  if (input && input->input) input->input->fireHold = false;
+}
+
+void GameController::selectMainGun() {
+  if (input) input->deselectGrenade();
+  arsenal::selectWeapon(*this, mainGunIndex + 1);
+}
+
+void GameController::selectBomb(int index) {
+  if ((index == 2 && flashCount == 0) || (index == 1 && grenadeCount == 0)) return;
+  isGrenadeSelected = true;
+  Globals::isFlashSelected = index == 2;
+  arsenal::armGrenade(*this, index);
+  if (input) input->selectGrenade();
+}
+
+void GameController::throughGrenade(bool status) {
+  engine::GameObject* grenade = arsenal::firstGrenadeModel();
+  engine::GameObject* gun = arsenal::mainGunObject(*this);
+  if (grenade) grenade->setActive(true);
+  if (gun) gun->setActive(false);
+  const int stored = GameConfiguration::GetIntegerGameKeyValue("Grenades");
+  if (stored > 0) {
+    if (input && input->input) input->input->grenadeHold = status;
+    if (status) return;
+    GameConfiguration::SetIntegerGameKeyValue("Grenades", stored - 1);
+  }
+  callLater("ShowGun", 2);
+}
+
+void GameController::ShowGun() {
+  if (engine::GameObject* grenade = arsenal::firstGrenadeModel()) grenade->setActive(false);
+  if (engine::GameObject* gun = arsenal::mainGunObject(*this)) gun->setActive(true);
+}
+
+void GameController::reloadWeapon() {
+  playClick();
+  if (input && input->input) input->input->reloadPress = true;
+  callLater("stopReload", 0.2f);
+}
+
+void GameController::stopReload() {
+  if (input && input->input) input->input->reloadPress = false;
+}
+
+void GameController::Zooming() {
+  if (arsenal::aimingReloads(*this)) return;
+  if (input && input->input) input->input->zoomHold = !input->input->zoomHold;
+}
+
+void GameController::Crouch(bool status) {
+  if (input && input->input) input->input->Crouch(status);
+}
+
+void GameController::Jump(bool status) {
+  if (input && input->input) input->input->jumpPress = status;
+}
+
+void GameController::pauseGameOnClick() {
+  if (AdsManager::Instance) AdsManager::Instance->ShowInterstitial();
+  playClick();
+  runtime().time().setTimeScale(0);
+  if (ui) ui->showPauseMenu();
+}
+
+void GameController::resumeGameOnclick() {
+  playClick();
+  runtime().time().setTimeScale(1);
+  if (ui) ui->hidePauseMenu();
+}
+
+void GameController::showHintOnClick() {
+  playClick();
+  runtime().time().setTimeScale(0);
+  if (ui) ui->showHintDetails(level ? level->hintText : std::string());
+}
+
+void GameController::hintGotItOnClick() {
+  runtime().time().setTimeScale(1);
+  if (ui) {
+    setActive(ui->hintMenuParent, false);
+    setActive(ui->hudParent, true);
+  }
+}
+
+void GameController::doubleRewardOnClick() {
+  AdsManager* ads = AdsManager::Instance.get();
+  if (!ads || !ads->HasRewardedVideo()) {
+    setActive(genricPopup, true);
+    return;
+  }
+  if (!rewardSubscription_) {
+    engine::Ref<GameController> self = this;
+    rewardSubscription_ = ads->addRewardedVideoCallBack([self](const engine::AdsPlacement& p) {
+      if (self) self->Instance_onRewardedVideoCallBack(p.placementName);
+    });
+  }
+  ads->ShowRewardedAd();
+}
+
+void GameController::Instance_onRewardedVideoCallBack(const std::string& /*placement*/) {
+  if (rewardSubscription_ && AdsManager::Instance)
+    AdsManager::Instance->removeRewardedVideoCallBack(rewardSubscription_);
+  rewardSubscription_ = 0;
+  if (ui) ui->doubleReward();
+}
+
+void GameController::OnRewardVideoComplete(int /*value*/, const std::string& type) {
+  if (type == "doubleReward" && ui) ui->doubleReward();
+}
+
+void GameController::setUpEnvoirment() {
+  const int n = Globals::currentLevelNumber;
+  auto seg = [this](size_t i) { switchOff(segments, i); };
+  if (n == 1) {
+    switchOffFrom(segments, 1);
+    switchOff(subsegments, 0);
+  } else if (n == 2 || n == 3) {
+    switchOffFrom(segments, 1);
+  } else if (n == 4 || n == 5) {
+    switchOffFrom(segments, 1);
+    switchOff(subsegments, 1);
+  } else if (n == 6 || n == 20) {
+    seg(2), seg(3);
+  } else if (n == 7) {
+    seg(0), seg(2), seg(3);
+  } else if (n == 8 || n == 9) {
+    seg(0), seg(3);
+  } else if (n == 10) {
+    seg(0), seg(1), seg(3);
+  } else if (n >= 11 && n <= 16) {
+    seg(0), seg(1);
+  } else if (n >= 17 && n <= 19) {
+    seg(3), seg(0);
+  }
+}
+
+// ---------------------------------------------------------------- effects, map, music
+
+void GameController::CustomFlashBang() {
+  showFlashEffect();
+  if (!music || flashSound.empty()) return;
+  const int pick = random().range(0, static_cast<int>(flashSound.size()));
+  music->playOneShot(flashSound[static_cast<size_t>(pick)]);
+}
+
+void GameController::showFlashEffect() { setActive(falseEffectObj, true); }
+
+void GameController::creaateIconOnMap() {
+  if (isIconOnMapCreated) return;
+  if (level)
+    for (const auto& enemy : level->levelEnemies)
+      if (enemy) enemy->sendMessage("createIconOnActiveMap");
+  isIconOnMapCreated = true;
+}
+
+engine::TimedRoutine GameController::fadeInMusic() {
+  // One fade at a time: the newer one wins.
+  stopRoutine("fadeOutMusic");
+  if (!music) co_return;
+  music->volume = 0;
+  music->play();
+  while (music && music->volume != kMusicVolume) {
+    co_await engine::waitFrame();
+    if (!music) co_return;
+    music->volume =
+        engine::math::moveTowards(music->volume, kMusicVolume, kMusicFadeRate * time().deltaTime());
+  }
+}
+
+engine::TimedRoutine GameController::fadeOutMusic() {
+  stopRoutine("fadeInMusic");
+  while (music && music->volume > 0) {
+    co_await engine::waitFrame();
+    if (!music) co_return;
+    music->volume =
+        engine::math::moveTowards(music->volume, 0, kMusicFadeRate * time().deltaTime());
+  }
+}
+
+}  // namespace kestrel

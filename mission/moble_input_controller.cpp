@@ -1,0 +1,155 @@
+#include "mission/moble_input_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/runtime.h"
+#include "engine/input/input_system.h"
+#include "engine/ui/touch_joystick.h"
+#include "engine/ui/ui_system.h"
+#include "mission/profile.h"
+#include "player/body/input_control.h"
+
+namespace kestrel {
+
+void MobleInputController::reflect(engine::TypeBuilder& t) {
+  // After the pad has written the input record, before the auto-walk.
+  t.order(kTouchInputOrder)
+      .field("input", &MobleInputController::input)
+      .field("walker", &MobleInputController::walker)
+      .operation("updateSensitivity", &MobleInputController::updateSensitivity)
+      .operation("zoomBtnOnClick", &MobleInputController::zoomBtnOnClick)
+      .operation("walkBtnPreseed", &MobleInputController::walkBtnPreseed)
+      .operation("walkBtnUnPressed", &MobleInputController::walkBtnUnPressed)
+      .operation("runBtnPressed", &MobleInputController::runBtnPressed)
+      .operation("runBtnUnPressed", &MobleInputController::runBtnUnPressed)
+      .operation("selectGrenade", &MobleInputController::selectGrenade)
+      .operation("deselectGrenade", &MobleInputController::deselectGrenade)
+      .operation("selectNextGrenade", &MobleInputController::selectNextGrenade)
+      .operation("disableSelectGrenade", &MobleInputController::disableSelectGrenade)
+      .operation("decreaseRunInput", &MobleInputController::decreaseRunInput);
+}
+
+void MobleInputController::start() { updateSensitivity(); }
+
+void MobleInputController::updateSensitivity() {
+  sensitivity = std::clamp(Profile::store().getFloat("Sensitivity", 0.5f), 0.2f, 1.0f);
+  if (!std::isfinite(sensitivity)) sensitivity = 0.5f;
+}
+
+void MobleInputController::zoomBtnOnClick() {
+  if (input) input->zoomHold = !input->zoomHold;
+}
+
+void MobleInputController::walkBtnPreseed() {
+  if (input) input->moveY = 1;
+}
+
+void MobleInputController::walkBtnUnPressed() {
+  if (input) input->moveY = 0;
+}
+
+void MobleInputController::runBtnPressed() {
+  if (!input) return;
+  input->sprintHold = true;
+  input->moveY = 1;
+}
+
+void MobleInputController::runBtnUnPressed() {
+  if (input) input->sprintHold = false;
+  startRoutine("decreaseRunInput", decreaseRunInput());
+}
+
+engine::TimedRoutine MobleInputController::decreaseRunInput() {
+  while (input && input->moveY != 0) {
+    input->moveY = engine::math::moveTowards(input->moveY, 0, 5 * time().deltaTime());
+    co_await engine::waitFrame();
+  }
+}
+
+void MobleInputController::selectGrenade() {
+  if (input) input->grenadeHold = true;
+}
+
+void MobleInputController::deselectGrenade() {
+  if (input) input->grenadeHold = false;
+}
+
+void MobleInputController::selectNextGrenade() {
+  if (input) input->selectGrenPress = true;
+  callLater("disableSelectGrenade", 0.1f);
+}
+
+void MobleInputController::disableSelectGrenade() {
+  if (input) input->selectGrenPress = false;
+}
+
+engine::Vector2 MobleInputController::fixedTouchDelta(const engine::Touch& touch) const {
+  float factor = time().deltaTime() / touch.deltaTime;
+  if (!std::isfinite(factor)) factor = 1;
+  return touch.deltaPosition * factor;
+}
+
+void MobleInputController::update() {
+  if (!input) return;
+  readStick();
+  readLook();
+}
+
+void MobleInputController::readStick() {
+  if (!walker) return;
+  const float x = walker->horizontal(), y = walker->vertical();
+  const bool steering = walker->isHeld() || x != 0 || y != 0;
+  // A stick at rest leaves the record to the pad, the keys and the walk and run
+  // buttons; only its own release brings the player to a stop.
+  if (!steering && !stickSteered_) return;
+  stickSteered_ = steering;
+  input->moveX = 2 * x;
+  input->moveY = 2 * y;
+  input->sprintHold = y > 0.9f || y < -0.9f;
+}
+
+void MobleInputController::readLook() {
+  const auto touches = runtime().system<engine::InputSystem>().state().touches();
+  if (touches.empty()) {
+    // A look left over from the last drag would turn the view on its own.
+    if (touchLooked_) input->lookX = input->lookY = 0;
+    touchLooked_ = false;
+    return;
+  }
+  const engine::UISystem* ui = runtime().findSystem<engine::UISystem>();
+  auto overWidget = [ui](const engine::Touch& t) {
+    return ui && ui->isPointerOverWidget(t.fingerId);
+  };
+  // The last finger off the widgets looks; with none off them, the first finger.
+  const engine::Touch* chosen = &touches.front();
+  for (const engine::Touch& t : touches)
+    if (!overWidget(t)) chosen = &t;
+
+  switch (chosen->phase) {
+    case engine::TouchPhase::Moved: {
+      if (overWidget(*chosen)) return;
+      const engine::Vector2 d = fixedTouchDelta(*chosen);
+      input->lookX = std::abs(d.x) > kDragThreshold ? d.x * kLookScale * sensitivity : 0.0f;
+      input->lookY = std::abs(d.y) > kDragThreshold ? d.y * kLookScale * sensitivity : 0.0f;
+      touchLooked_ = true;
+      break;
+    }
+    // A finger resting still looks nowhere; a lifted or cancelled one neither.
+    case engine::TouchPhase::Stationary:
+    case engine::TouchPhase::Ended:
+    case engine::TouchPhase::Cancelled:
+      if (touchLooked_) input->lookX = input->lookY = 0;
+      touchLooked_ = false;
+      break;
+    case engine::TouchPhase::Began:
+      break;
+  }
+}
+
+void MobleInputController::onDisable() {
+  if (input) input->lookX = input->lookY = 0;
+  touchLooked_ = stickSteered_ = false;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/audio/audio_source.h"
+#include "engine/ui/graphic.h"
+#include "mission/game_configuration.h"
+#include "mission_fixture.h"
+
+namespace kestrel {
+namespace {
+
+using GC = GameConfiguration;
+using testing::missionScene;
+
+class MissionFlow : public testing::MissionTest {};
+
+TEST_F(MissionFlow, StoredSelectedLevelStartsThatLevelKeptWithinTheLevels) {
+  struct Case {
+    bool stored;
+    int value;
+    int expected;
+  };
+  // Nothing stored, each level, beyond the last (after the last win), negative.
+  const Case cases[] = {{false, 0, 0}, {true, 1, 1}, {true, 2, 2}, {true, 3, 2}, {true, -4, 0}};
+  const engine::Vector3 starts[] = {{0, 0, 0}, {10, 1, -4}, {-6, 3, 8}};
+  const float yaws[] = {0, 90, 180};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("stored " + std::to_string(c.value));
+    Profile::reset();
+    if (c.stored) GC::SetIntegerGameKeyValue("SelectedLevel", c.value);
+    load(missionScene());
+    frames(1);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(gc().levels[static_cast<size_t>(i)]->activeSelf(), i == c.expected) << i;
+    ASSERT_TRUE(gc().level);
+    EXPECT_EQ(&gc().level->gameObject(), gc().levels[static_cast<size_t>(c.expected)].get());
+    EXPECT_EQ(LevelController::instance.get(), gc().level.get());
+    EXPECT_EQ(gc().level->gc.get(), &gc());
+    const engine::Transform& rig = gc().mainPlayer->transform();
+    EXPECT_NEAR(engine::Vector3::distance(rig.position(), starts[c.expected]), 0, 1e-4f);
+    const engine::Vector3 forward = rig.rotation() * engine::Vector3::forward();
+    const float yaw = yaws[c.expected] * 3.14159265f / 180;
+    EXPECT_NEAR(forward.x, std::sin(yaw), 1e-4f);
+    EXPECT_NEAR(forward.z, std::cos(yaw), 1e-4f);
+    // The level's creation gives the mission its grenade allowance.
+    EXPECT_EQ(GC::GetIntegerGameKeyValue("Grenades"), c.expected + 1);
+  }
+}
+
+TEST_F(MissionFlow, KillsUpToTheTotalCompleteTheMissionOnceWithItsReward) {
+  GC::SetIntegerGameKeyValue("Dollars", 1000);
+  load(missionScene(3));
+  frames(1);
+  gc().takePlayerDamage(25);  // no player body here: the controller's own count
+  gc().AddHeadShot();
+  gc().AddHeadShot();
+  level().EnemyKilled(nullptr);
+  level().EnemyKilled(nullptr);
+  EXPECT_FALSE(gc().missionOver());
+  frames(1);
+  EXPECT_EQ(hud().enemyCount->text, "1");
+  level().EnemyKilled(nullptr);
+  EXPECT_EQ(gc().outcome(), GameController::Outcome::MissionComplete);
+  ASSERT_EQ(hud().missionCompleteShown(), 1);
+  const MissionResult& r = hud().lastResult();
+  EXPECT_EQ(r.enemiesKilled, 3);
+  EXPECT_EQ(r.enemiesReward, 300);
+  EXPECT_EQ(r.headShots, 2);
+  EXPECT_EQ(r.headshotsReward, 100);
+  EXPECT_EQ(r.healthRemaining, 75);
+  EXPECT_EQ(r.healthBonusReward, 37) << "75 * 0.5 truncated";
+
+  // Whatever comes after the win changes nothing.
+  level().EnemyKilled(nullptr);
+  gc().setMissionCompleted();
+  gc().setGameOver();
+  gc().takePlayerDamage(100);
+  EXPECT_EQ(level().enemiesKilled, 3);
+  EXPECT_EQ(hud().missionCompleteShown(), 1);
+  EXPECT_EQ(hud().gameOverShown(), 0);
+  EXPECT_EQ(gc().playerHP, 75);
+
+  run(5);
+  EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 1000 + 437) << "paid once";
+  EXPECT_EQ(GC::GetIntegerGameKeyValue("SelectedLevel"), 1);
+  EXPECT_EQ(hud().totalRewardText->text, "437");
+  EXPECT_FLOAT_EQ(rt.time().timeScale(), 1);
+}
+
+TEST_F(MissionFlow, HealthBonusIsHalfTheHealthTruncated) {
+  const std::pair<float, int> cases[] = {{0, 50}, {99, 0}, {100, 0}, {25, 37}};
+  for (auto [damage, bonus] : cases) {
+    SCOPED_TRACE(damage);
+    Profile::reset();
+    load(missionScene(1));
+    frames(1);
+    gc().takePlayerDamage(damage);
+    level().EnemyKilled(nullptr);
+    if (damage < 100) {
+      ASSERT_EQ(hud().missionCompleteShown(), 1);
+      EXPECT_EQ(hud().lastResult().healthBonusReward, bonus);
+    } else {
+      EXPECT_EQ(hud().missionCompleteShown(), 0) << "dead before the last kill";
+    }
+  }
+}
+
+TEST_F(MissionFlow, GameOverFreezesAfterOneAndAHalfSecondsAndAPauseHoldsTheWait) {
+  load(missionScene());
+  frames(1);
+  gc().setGameOver();
+  EXPECT_TRUE(hud().gameOverParent->activeSelf());
+  EXPECT_FALSE(hud().hudParent->activeSelf());
+  run(1.0f);
+  EXPECT_FLOAT_EQ(rt.time().timeScale(), 1);
+  gc().pauseGameOnClick();
+  run(3);
+  gc().resumeGameOnclick();
+  run(0.4f);
+  EXPECT_FLOAT_EQ(rt.time().timeScale(), 1) << "the paused seconds did not count";
+  run(0.2f);
+  EXPECT_FLOAT_EQ(rt.time().timeScale(), 0);
+
+  // The lost mission cannot be won under its screen.
+  for (int i = 0; i < 3; ++i) level().EnemyKilled(nullptr);
+  EXPECT_EQ(level().enemiesKilled, 0);
+  EXPECT_EQ(hud().missionCompleteShown(), 0);
+  EXPECT_EQ(hud().gameOverShown(), 1);
+}
+
+TEST_F(MissionFlow, TakePlayerDamageStaysWithinTheShownRangeAndEndsAtZero) {
+  load(missionScene());
+  frames(1);
+  gc().takePlayerDamage(-50);
+  EXPECT_EQ(gc().playerHP, 100);
+  gc().takePlayerDamage(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(gc().playerHP, 100);
+  gc().takePlayerDamage(99.5f);
+  EXPECT_EQ(gc().playerHP, 0) << "100 - 99.5 truncates to 0";
+  EXPECT_EQ(gc().outcome(), GameController::Outcome::GameOver);
+  EXPECT_EQ(hud().HPText->text, "0");
+}
+
+TEST_F(MissionFlow, OnlyThePlayedLevelCountsKills) {
+  GC::SetIntegerGameKeyValue("SelectedLevel", 1);
+  load(missionScene(3, /*levelZeroActive=*/true));
+  frames(1);
+  EXPECT_EQ(LevelController::instance.get(), gc().level.get())
+      << "the level created first is not the one played";
+  LevelController& other = *gc().levels[0]->getComponent<LevelController>();
+  other.EnemyKilled(nullptr);
+  EXPECT_EQ(other.enemiesKilled, 0);
+  LevelController::instance->EnemyKilled(nullptr);
+  EXPECT_EQ(level().enemiesKilled, 1);
+}
+
+TEST_F(MissionFlow, EnemyCounterNeverShowsBelowZero) {
+  load(missionScene(0));
+  frames(1);
+  EXPECT_EQ(hud().enemyCount->text, "0");
+  level().EnemyKilled(nullptr);  // a total of 0: the first kill completes
+  EXPECT_EQ(hud().missionCompleteShown(), 1);
+  level().totalEnemiesCount = -2;  // bad level data
+  frames(1);
+  EXPECT_EQ(hud().enemyCount->text, "0");
+}
+
+TEST_F(MissionFlow, KillsCountPerStationAndEmptyListsDoNothing) {
+  load(missionScene(10));
+  frames(1);
+  LevelController& l = level();
+  // No death clips, no stations, no counts, no enemies: none of it fails.
+  l.AlertEnemies();
+  l.startRoutine("WaitToCallNext", l.WaitToCallNext());
+  run(3);
+  EXPECT_EQ(l.currentPointIndex, -1);
+  l.currentPointPlayers = 2;
+  const int expected[] = {1, 0, 1};
+  for (int want : expected) {
+    l.EnemyKilled(nullptr);
+    EXPECT_EQ(l.currentWaveEnemiesKilled, want);
+  }
+  EXPECT_EQ(l.enemiesKilled, 3);
+}
+
+TEST_F(MissionFlow, StationsReleaseTheirEnemiesOneAndAHalfSecondsApart) {
+  load(missionScene(10));
+  frames(1);
+  LevelController& l = level();
+  std::vector<engine::GameObject*> enemies;
+  for (int i = 0; i < 4; ++i) {
+    engine::GameObject& e = rt.activeScene().createObject("Enemy " + std::to_string(i));
+    e.setActive(false);
+    enemies.push_back(&e);
+    l.levelEnemies.push_back(&e);
+  }
+  engine::GameObject& station = rt.activeScene().createObject("Station");
+  l.playerPoints = {&station};
+  l.playerIndexWise = {3};
+  l.startRoutine("WaitToCallNext", l.WaitToCallNext());
+  run(2.1f);
+  EXPECT_EQ(l.currentPointIndex, 0);
+  EXPECT_EQ(l.currentPointPlayers, 3);
+  l.AlertEnemies();
+  run(1.1f);
+  EXPECT_TRUE(enemies[0]->activeSelf());
+  EXPECT_FALSE(enemies[1]->activeSelf());
+  run(1.5f);
+  EXPECT_TRUE(enemies[1]->activeSelf());
+  run(3);
+  EXPECT_TRUE(enemies[2]->activeSelf());
+  EXPECT_FALSE(enemies[3]->activeSelf());
+  EXPECT_EQ(l.playerIndexWise[0], 0);
+  EXPECT_EQ(l.levelEnemies.size(), 1u);
+  // At the last station the advance stays put.
+  l.startRoutine("WaitToCallNext", l.WaitToCallNext());
+  run(2.5f);
+  EXPECT_EQ(l.currentPointIndex, 0);
+}
+
+TEST_F(MissionFlow, MusicFadesInToItsLevelAndOneFadeStopsTheOther) {
+  load(missionScene());
+  frames(1);
+  engine::AudioSource& music = *gc().music;
+  EXPECT_TRUE(music.isPlaying());
+  run(0.4f);
+  const float part = music.volume;
+  EXPECT_NEAR(part, 0.2f, 0.02f);
+  gc().pauseGameOnClick();
+  run(1);
+  EXPECT_FLOAT_EQ(music.volume, part) << "a pause holds the fade";
+  gc().resumeGameOnclick();
+  run(1.2f);
+  EXPECT_EQ(music.volume, GameController::kMusicVolume) << "lands exactly";
+  EXPECT_FALSE(gc().isRoutineRunning("fadeInMusic"));
+
+  // A fade-out started during a fade-in ends it; a fade-in during a fade-out too.
+  gc().startRoutine("fadeInMusic", gc().fadeInMusic());
+  run(0.2f);
+  gc().startRoutine("fadeOutMusic", gc().fadeOutMusic());
+  EXPECT_FALSE(gc().isRoutineRunning("fadeInMusic"));
+  float last = music.volume;
+  for (int i = 0; i < 30; ++i) {
+    frames(1);
+    EXPECT_LE(music.volume, last);
+    last = music.volume;
+  }
+  gc().startRoutine("fadeInMusic", gc().fadeInMusic());
+  EXPECT_FALSE(gc().isRoutineRunning("fadeOutMusic"));
+
+  // Game over silences the music and no fade brings it back.
+  gc().setGameOver();
+  EXPECT_FALSE(gc().isRoutineRunning("fadeInMusic"));
+  run(1);
+  EXPECT_EQ(music.volume, 0);
+}
+
+TEST_F(MissionFlow, LevelStartPanelThenStartButtonThenHud) {
+  load(missionScene());
+  frames(1);
+  EXPECT_EQ(hud().missionDetailText->text, "Mission 0");
+  run(1.4f);
+  EXPECT_FALSE(hud().levelStartParent->activeSelf());
+  run(0.2f);
+  EXPECT_TRUE(hud().levelStartParent->activeSelf());
+  EXPECT_EQ(hud().startMissionBtn->transform().localScale().x, 0);
+  run(2.9f);
+  EXPECT_NEAR(hud().startMissionBtn->transform().localScale().x, 1, 1e-4f);
+  gc().startMissionOnClick();
+  frames(1);
+  EXPECT_FALSE(hud().levelStartParent->activeSelf());
+  EXPECT_TRUE(hud().hudParent->activeSelf());
+}
+
+}  // namespace
+}  // namespace kestrel
