@@ -147,7 +147,7 @@ void CharacterDamage::ApplyDamage(float damage, Vector3 attackDir, Vector3 attac
   if (brain && brain->vocalFx) brain->vocalFx->stop();
   if (!isFriendlyWolf && links.enemyKilled) links.enemyKilled(transform());
   // A chance of 0 never starts bullet time.
-  if (isPlayer && random().value() < sloMoDeathChance && links.activateBulletTime)
+  if (isPlayer && chanceHits(random().value(), sloMoDeathChance) && links.activateBulletTime)
     links.activateBulletTime(sloMoDeathTime);
   if (bodies.size() < 2)
     Die();

@@ -26,4 +26,7 @@ struct DamageLinks {
   static void reset() { get() = DamageLinks{}; }
 };
 
+// A chance (0..1) against a uniform draw in 0..1: 0 never hits, 1 always does.
+constexpr bool chanceHits(float draw, float chance) { return chance >= 1 || draw < chance; }
+
 }  // namespace kestrel

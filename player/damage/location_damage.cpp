@@ -51,7 +51,7 @@ void LocationDamage::ApplyDamage(float damage, Vector3 attackDir, Vector3 attack
       Vector3::distance(transform().position(), attackerPos) < 15 && !isExplosion) {
     PlayAudioAtPos::PlayClipAt(headShot, transform().position(), 0.6f, 0, 1, 1, 500);
     // A chance of 0 never starts bullet time.
-    if (random().value() < sloMoKillChance && links.activateBulletTime)
+    if (chanceHits(random().value(), sloMoKillChance) && links.activateBulletTime)
       links.activateBulletTime(sloMoTime);
     headShotState = true;
   }
