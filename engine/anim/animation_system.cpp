@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/anim/animator.h"
+#include "engine/anim/pose_driver.h"
 #include "engine/core/data_path.h"
 #include "engine/core/log.h"
 
@@ -38,6 +39,9 @@ void AnimationSystem::afterUpdate() {
   std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
 }
 
-void registerAnimTypes() { TypeRegistry::global().ensure<Animator>(); }
+void registerAnimTypes() {
+  TypeRegistry::global().ensure<Animator>();
+  TypeRegistry::global().ensure<PoseDriver>();
+}
 
 }  // namespace engine
