@@ -81,6 +81,9 @@ class PlayerWeapons : public engine::Component {
   // The audio sources on this object (fire, effects, second automatic fire).
   engine::AudioSource* source(int index) const;
   engine::Transform* cameraTransform() const;
+  // Switches that passed the refusals, and those refused.
+  int switchesStarted() const { return switchesStarted_; }
+  int refusedSwitches() const { return refusedSwitches_; }
 
  protected:
   void awake() override;
@@ -97,6 +100,8 @@ class PlayerWeapons : public engine::Component {
   int previousWeapon() const;
 
   std::vector<engine::Ref<engine::AudioSource>> aSources_;
+  int switchesStarted_ = 0;
+  int refusedSwitches_ = 0;
   bool loopPaused_ = false;
   bool deathChecked_ = false;
   bool lastForward_ = false;

@@ -5,15 +5,17 @@
 // whole magazines or round by round). Only the selected weapon's object is
 // active, so only it runs.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
-#include "engine/physics/physics.h"
 
 namespace engine {
 class Animator;
 class AudioSource;
+struct RaycastHit;
 }  // namespace engine
 
 namespace kestrel {
@@ -69,9 +71,9 @@ class WeaponBehavior : public engine::Component {
   int burstShots = 3;
   bool fireableUnderwater = true;
   bool silentShots = false;
-  engine::LayerMask bulletMask = 0;
-  engine::LayerMask liquidMask = 0;
-  float shotOriginDist = 0.5f;  // m
+  std::uint32_t bulletMask = 0;  // layers shots hit
+  std::uint32_t liquidMask = 0;  // below a water surface
+  float shotOriginDist = 0.5f;   // m
   float shotSpread = 0;
   float shotSpreadAmt = 0;
   bool useWeaponKick = true;
@@ -100,7 +102,7 @@ class WeaponBehavior : public engine::Component {
   double nextFireTime = 0, lastFireTime = 0;
   double schedulingTime = 0.1;
   double firingPauseMinimumTime = 0.097;
-  double time = 0;
+  double clockTime = 0;  // the shot clock at the last request, s
   float oldTime = 0;
   bool oldTimeChecked = false, audioDisabled = false;
   bool semiState = false, burstState = false, burstHold = false;
@@ -189,6 +191,19 @@ class WeaponBehavior : public engine::Component {
   bool usedAudioClock() const { return usedAudioClock_; }
   // Shots released so far (all pellets count as one); for read-outs and tests.
   int shotsFired() const { return shotsFired_; }
+  // Target of the weapon's own angles (degrees); they ease toward it.
+  engine::Vector3 gunAngleTarget;
+  // Clock values of the latest shots (the last 64), for read-outs and tests.
+  std::vector<double> shotTimes;
+  // The kick drawn for the last shot (degrees).
+  float lastKickUp = 0, lastKickSide = 0;
+  // Empty-weapon clicks and gate refusals so far.
+  int clicks() const { return clicks_; }
+  int refusals() const { return refusals_; }
+  // Round-by-round steps played, and the clip name of the last one.
+  int reloadSteps() const { return reloadSteps_; }
+  const std::string& lastStepClip() const { return lastStepClip_; }
+  bool reloading() const;
   // The projectile launched last (null if none) and its launch numbers.
   engine::Ref<engine::GameObject> lastProjectile;
   float lastLaunchStrength = 0;
@@ -210,7 +225,10 @@ class WeaponBehavior : public engine::Component {
   engine::Animator* animator() const;
   engine::AudioSource* source(int index) const;
   void setReloading(bool reloading);
-  bool reloading() const;
+  bool hidden() const;
+  bool emptyThrow() const;
+  bool isReady() const;
+  double audioClock();
   void interruptReload();
   void reloadChecks();
   void decideCanShoot();
@@ -229,7 +247,14 @@ class WeaponBehavior : public engine::Component {
   bool clickPlayed_ = false;
   bool sprintAnimPlayed_ = false;
   bool meleeSwingRight_ = true;
+  bool reloading_ = false;    // when there is no view-model to hold the flag
   float oldTimeStamp_ = -10;  // s, game time oldTime was taken
+  float muzzleOffTime_ = 0;
+  int clicks_ = 0;
+  int refusals_ = 0;
+  int reloadSteps_ = 0;
+  std::string lastStepClip_;
+  engine::Vector3 gunAngles_;
   int shotsFired_ = 0;
   int alternateSource_ = 0;
   engine::Vector3 angleVelocity_;

@@ -71,6 +71,7 @@ struct WeaponHost {
   float playerMovedTime = -10;     // s
   float lookX = 0, lookY = 0;
   bool cameraRotating = false;
+  bool dzAiming = false;  // dead-zone aiming
 
   // ---- camera ----
   float movingTime = -10;            // s
