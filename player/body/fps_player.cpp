@@ -197,7 +197,7 @@ void FPSPlayer::Die() {
     w->cancelSprint = true;
   }
   stopRoutine("fadeIn");
-  if (GameController* gc = GameController::instance.get()) gc->invoke("setGameOver");
+  if (GameController* gc = GameController::instance.get()) gc->setGameOver();
 }
 
 void FPSPlayer::UpdateHitTime() {

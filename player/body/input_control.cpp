@@ -143,7 +143,7 @@ void InputControl::endAutoWalk() {
     agent->setEnabled(false);
   }
   changePoint = false;
-  if (LevelController* level = LevelController::instance.get()) level->invoke("AlertEnemies");
+  if (LevelController* level = LevelController::instance.get()) level->AlertEnemies();
 }
 
 void InputControl::autoWalkStep() {

@@ -51,6 +51,9 @@ void SmoothMouseLook::start() {
       transform().parent() ? transform().parent()->rotation() : Quaternion::identity();
   const Vector3 f = parent * Vector3::forward();
   originalRotation = Quaternion::lookRotation(f.sqrMagnitude() > 0 ? f : Vector3::forward());
+  // The stored setting applies from the first frame, not only once the
+  // pause menu's slider moves.
+  updateSensitivity();
   sensitivityAmt = sensitivity;
 }
 

@@ -1,0 +1,127 @@
+// Player vitals: damage, healing, pain and death.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tests/player/body/player_rig.h"
+
+namespace kestrel::test {
+namespace {
+
+class Vitals : public PlayerWorld {
+ protected:
+  void SetUp() override {
+    floor();
+    spawn({0, 0, 0});
+    run(0.1f);
+  }
+};
+
+TEST_F(Vitals, DamageLowersHealthAndBelowOneKills) {
+  struct Case {
+    float damage;
+    float health;
+    bool dead;
+  };
+  // 99 leaves exactly 1 (alive); 99.01 leaves 0.99 (dead).
+  for (const Case c : {Case{30, 70, false}, Case{99, 1, false}, Case{99.01f, 0.99f, true}}) {
+    SCOPED_TRACE(c.damage);
+    player->hitPoints = 100;
+    player->ApplyDamage(c.damage);
+    EXPECT_NEAR(player->hitPoints, c.health, 1e-4f);
+    EXPECT_EQ(player->isDead(), c.dead);
+  }
+}
+
+TEST_F(Vitals, DamageThatIsNotANumberIsIgnored) {
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+    player->ApplyDamage(bad);
+    EXPECT_FLOAT_EQ(player->hitPoints, 100);
+    EXPECT_FALSE(player->isDead());
+  }
+  player->HealPlayer(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FLOAT_EQ(player->hitPoints, 100);
+}
+
+TEST_F(Vitals, DeathRunsOnceWhateverComesAfter) {
+  player->usePlayerHunger = true;
+  player->hungerPoints = player->maxHungerPoints;  // starving from the start
+  player->starveInterval = 0.1f;
+  player->ApplyDamage(150);
+  ASSERT_TRUE(player->isDead());
+  const float health = player->hitPoints;
+  EXPECT_EQ(clipsPlayed("pain_2"), 2) << "one pain sound and one death sound";
+  player->ApplyDamage(10);
+  player->Die();
+  player->gameObject().sendMessage("Die");
+  run(1);  // hunger penalties would fall every 0.1 s
+  EXPECT_FLOAT_EQ(player->hitPoints, health);
+  EXPECT_EQ(clipsPlayed("pain_2"), 2) << "no second death";
+  player->HealPlayer(50);
+  EXPECT_FLOAT_EQ(player->hitPoints, health) << "the dead are not healed";
+}
+
+TEST_F(Vitals, ThirstKillsOnce) {
+  player->usePlayerThirst = true;
+  player->thirstPoints = player->maxThirstPoints;
+  player->thirstDmgInterval = 0.05f;
+  player->thirstDmgAmt = -30;
+  run(1);
+  EXPECT_TRUE(player->isDead());
+  EXPECT_LT(player->hitPoints, 1);
+  EXPECT_GT(player->hitPoints, -30) << "no penalty after death";
+  EXPECT_EQ(clipsPlayed("pain_2"), 1) << "one death sound, penalties make no pain sound";
+}
+
+TEST_F(Vitals, HealingIsCappedAtTheMaximum) {
+  player->hitPoints = 150;
+  player->HealPlayer(75);
+  EXPECT_FLOAT_EQ(player->hitPoints, player->maximumHitPoints);
+  player->hitPoints = 50;
+  player->HealPlayer(-20);  // a negative heal from elsewhere is damage, with its effects
+  EXPECT_FLOAT_EQ(player->hitPoints, 30);
+  EXPECT_GT(player->painFlashAlpha, 0);
+}
+
+TEST_F(Vitals, BigHitsPlayTheBigPainAndABurstPlaysOneSound) {
+  struct Case {
+    float health, damage;
+    const char* clip;
+  };
+  // 30 is small while health stays at 40 or more; 30.5 is big.
+  for (const Case c :
+       {Case{100, 30, "pain_1"}, Case{100, 30.5f, "pain_2"}, Case{60, 25, "pain_2"}}) {
+    SCOPED_TRACE(c.damage);
+    player->hitPoints = c.health;
+    player->gotHitTimer = -1;
+    const int before = clipsPlayed(c.clip);
+    player->ApplyDamage(c.damage);
+    EXPECT_EQ(clipsPlayed(c.clip), before + 1);
+  }
+  player->hitPoints = 100;
+  const int sounds = player->painSoundsPlayed;
+  player->ApplyDamage(1);
+  player->ApplyDamage(1);
+  EXPECT_EQ(player->painSoundsPlayed, sounds) << "within the pain sound's rest";
+}
+
+TEST_F(Vitals, RegenerationWaitsAfterTheLastHitAndStopsAtItsCap) {
+  player->regenerateHealth = true;
+  player->ApplyDamage(50);
+  run(6);
+  EXPECT_FLOAT_EQ(player->hitPoints, 50) << "within the delay";
+  run(3);
+  EXPECT_FLOAT_EQ(player->hitPoints, player->maxRegenHealth);
+}
+
+TEST_F(Vitals, ThePainFlashFadesOut) {
+  player->ApplyDamage(5);
+  EXPECT_GT(player->painFlashAlpha, 0);
+  run(0.75f);
+  EXPECT_EQ(player->painFlashAlpha, 0);
+}
+
+}  // namespace
+}  // namespace kestrel::test
