@@ -2,6 +2,8 @@
 
 #include "engine/core/runtime.h"
 #include "player/damage/character_damage.h"
+#include "player/weapons/player_weapons.h"
+#include "player/weapons/weapon_behavior.h"
 
 namespace kestrel {
 
@@ -32,6 +34,12 @@ void CharacterBrain::awake() {
 void CharacterBrain::stopBehaviour() {
   stopAllRoutines();
   cancelCalls();
+}
+
+bool CharacterBrain::playerMeleeAttack() const {
+  PlayerWeapons* inventory = PlayerWeapons::instance.get();
+  WeaponBehavior* weapon = inventory ? inventory->CurrentWeaponBehaviorComponent.get() : nullptr;
+  return weapon && (weapon->meleeSwingDelay > 0 || weapon->meleeActive);
 }
 
 engine::Collider* CharacterBrain::playerCapsule() const {

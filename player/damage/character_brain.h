@@ -48,8 +48,8 @@ class CharacterBrain : public engine::Component {
   // The player's body collider (the walker's capsule): by default the
   // capsule on `playerObj` or on the object tagged "Player".
   virtual engine::Collider* playerCapsule() const;
-  // The player holds a melee weapon or swings one (backstab rule).
-  virtual bool playerMeleeAttack() const { return false; }
+  // The player's weapon in hand is a melee weapon or is swinging (backstab rule).
+  virtual bool playerMeleeAttack() const;
 
   static void reflect(engine::TypeBuilder& t);
 

@@ -6,7 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/minimap.h"
-#include "player/damage/damage_links.h"
+#include "player/damage/damage_reports.h"
 #include "player/effects/object_pool.h"
 
 namespace kestrel {
@@ -28,6 +28,10 @@ void removeMapIcon(GameObject& object) {
 Vector3 blastPushDirection(Vector3 attackerPos, Vector3 characterPos) {
   Vector3 d = characterPos - (attackerPos - Vector3::up() * 2.5f);
   return d.sqrMagnitude() > engine::math::kEpsilon ? d.normalized() : Vector3::zero();
+}
+
+GameObject* playerOf(const CharacterBrain* brain) {
+  return brain ? brain->playerObj.get() : nullptr;
 }
 
 void push(Rigidbody* body, Vector3 impulse) {
@@ -102,7 +106,6 @@ void CharacterDamage::ApplyDamage(float damage, Vector3 attackDir, Vector3 attac
                                   Rigidbody* hitBody, float bodyForce) {
   if (hitPoints <= 0 || !std::isfinite(damage)) return;
   CharacterBrain* brain = AIComponent.get();
-  DamageLinks& links = DamageLinks::get();
 
   // First wound: the character turns on whoever hurt it, once.
   const float healthRatio = initialHitPoints > 0 ? hitPoints / initialHitPoints : 1.0f;
@@ -132,7 +135,7 @@ void CharacterDamage::ApplyDamage(float damage, Vector3 attackDir, Vector3 attac
     hitPoints = 0;
   } else if (brain && brain->playerIsBehind && brain->playerMeleeAttack()) {
     hitPoints -= damage * 32;  // a backstab, whatever its source
-    if (sloMoBackstab && links.activateBulletTime) links.activateBulletTime(sloMoBackstabTime);
+    if (sloMoBackstab) startBulletTime(runtime(), playerOf(brain), sloMoBackstabTime);
   } else {
     hitPoints -= damage;
   }
@@ -145,10 +148,10 @@ void CharacterDamage::ApplyDamage(float damage, Vector3 attackDir, Vector3 attac
   if (hitPoints > 0) return;
   for (const auto& listener : onDie) listener.call();
   if (brain && brain->vocalFx) brain->vocalFx->stop();
-  if (!isFriendlyWolf && links.enemyKilled) links.enemyKilled(transform());
+  if (!isFriendlyWolf) reportKill(gameObject());
   // A chance of 0 never starts bullet time.
-  if (isPlayer && chanceHits(random().value(), sloMoDeathChance) && links.activateBulletTime)
-    links.activateBulletTime(sloMoDeathTime);
+  if (isPlayer && chanceHits(random().value(), sloMoDeathChance))
+    startBulletTime(runtime(), playerOf(brain), sloMoDeathTime);
   if (bodies.size() < 2)
     Die();
   else if (!ragdollActive)

@@ -4,6 +4,7 @@
 #include "player/damage/character_brain.h"
 #include "player/damage/character_damage.h"
 #include "player/damage/location_damage.h"
+#include "player/damage/weapon_routes.h"
 
 namespace kestrel {
 
@@ -13,6 +14,7 @@ void registerDamageTypes() {
   registry.ensure<CharacterDamage>();
   registry.ensure<LocationDamage>();
   registry.ensure<RemoveBody>();
+  installWeaponRoutes();
 }
 
 }  // namespace kestrel

@@ -2,7 +2,7 @@
 
 #include "engine/core/runtime.h"
 #include "player/damage/character_damage.h"
-#include "player/damage/damage_links.h"
+#include "player/damage/damage_reports.h"
 #include "player/damage/location_damage.h"
 #include "player/effects/explosives.h"
 
@@ -79,10 +79,7 @@ HitOutcome dispatchHit(GameObject& object, const DamageHit& hit, HitSource sourc
       break;
     case kLayerPlayer:
       if (source == HitSource::Blast || source == HitSource::MineBlast) {
-        if (auto& hurt = DamageLinks::get().damagePlayer) {
-          hurt(hit.damage, nullptr);
-          out.damaged = true;
-        }
+        out.damaged = hurtPlayer(object, hit.damage);
       }
       break;
     case kLayerBreakable:

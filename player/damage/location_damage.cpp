@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "player/damage/character_damage.h"
-#include "player/damage/damage_links.h"
+#include "player/damage/damage_reports.h"
 #include "player/effects/object_pool.h"
 
 namespace kestrel {
@@ -38,21 +38,20 @@ void LocationDamage::ApplyDamage(float damage, Vector3 attackDir, Vector3 attack
   }
   // A corpse earns nothing: no head shot, no second death.
   if (character->isDead()) return;
-  DamageLinks& links = DamageLinks::get();
   if (!isPlayer) {
     character->ApplyDamage(damage, attackDir, attackerPos, attacker, false, isExplosion,
                            thisRigidBody.get(), damageForce);
     return;
   }
-  if (isHeadShot && links.addHeadShot) links.addHeadShot();
+  if (isHeadShot) reportHeadShot();
   character->ApplyDamage(damage * damageMultiplier, attackDir, attackerPos, attacker, true,
                          isExplosion, thisRigidBody.get(), damageForce);
   if (headShot && !headShotState && character->hitPoints <= 0 &&
       Vector3::distance(transform().position(), attackerPos) < 15 && !isExplosion) {
     PlayAudioAtPos::PlayClipAt(headShot, transform().position(), 0.6f, 0, 1, 1, 500);
     // A chance of 0 never starts bullet time.
-    if (chanceHits(random().value(), sloMoKillChance) && links.activateBulletTime)
-      links.activateBulletTime(sloMoTime);
+    if (chanceHits(random().value(), sloMoKillChance))
+      startBulletTime(runtime(), brain->playerObj.get(), sloMoTime);
     headShotState = true;
   }
 }

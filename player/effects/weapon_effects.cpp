@@ -6,6 +6,8 @@
 
 #include "engine/core/runtime.h"
 #include "player/effects/object_pool.h"
+#include "player/weapons/player_weapons.h"
+#include "player/weapons/weapon_behavior.h"
 
 namespace kestrel {
 
@@ -117,6 +119,9 @@ float WeaponEffects::impactVolume(bool npcAttack) const {
 
 bool WeaponEffects::ImpactEffects(engine::Collider* hitcol, Vector3 hitPoint, bool NpcAttack,
                                   bool meleeAttack, Vector3 rayNormal) {
+  if (PlayerWeapons* inventory = PlayerWeapons::instance.get())
+    if (WeaponBehavior* weapon = inventory->CurrentWeaponBehaviorComponent.get())
+      weaponState = {weapon->projectileCount, weapon->semiAuto, weapon->meleeActive};
   const std::string tag = hitcol ? hitcol->gameObject().tag() : std::string();
   ImpactChoice choice = impactFor(tag, meleeAttack);
   rotateParticle = choice.rotateParticles;

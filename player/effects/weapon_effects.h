@@ -33,7 +33,7 @@ class WeaponEffects : public engine::Component {
 
  public:
   engine::Ref<engine::GameObject> weaponObj;
-  // Set by the weapon in hand before its hits are applied.
+  // The weapon in hand, refreshed from the inventory at every impact.
   ImpactWeaponState weaponState;
 
   engine::Ref<engine::GameObject> dirtImpact, metalImpact, woodImpact, waterImpact, glassImpact,

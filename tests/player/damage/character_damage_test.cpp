@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "tests/player/damage/damage_scene.h"
 
@@ -34,7 +35,7 @@ TEST_F(CharacterDamageTest, PlayerHitsScaleByTheBodyPartHit) {
     float damage;
     float health;  // left after the hit
     int headShots;
-    size_t kills;
+    int kills;
   };
   const Case cases[] = {
       {"Head", 30, 0, 1, 1},       // 120 counts: exactly 0, one kill, one head shot
@@ -45,14 +46,13 @@ TEST_F(CharacterDamageTest, PlayerHitsScaleByTheBodyPartHit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.part) + " " + std::to_string(c.damage));
-    headShots = 0;
-    kills.clear();
+    const int headShotsBefore = headShots(), killsBefore = kills();
     GameObject& target = spawn(kRagdoll, {0, 0, 0});
     frames(1);
     EXPECT_TRUE(shoot(part(target, c.part), c.damage).damaged);
     EXPECT_FLOAT_EQ(damageOf(target).hitPoints, c.health);
-    EXPECT_EQ(headShots, c.headShots);
-    EXPECT_EQ(kills.size(), c.kills);
+    EXPECT_EQ(headShots() - headShotsBefore, c.headShots);
+    EXPECT_EQ(kills() - killsBefore, c.kills);
     engine::destroy(&target);
     frames(1);
   }
@@ -64,11 +64,10 @@ TEST_F(CharacterDamageTest, EveryHeadHitCountsUntilTheCharacterIsDead) {
   GameObject& head = part(target, "Head");
   shoot(head, 5);
   shoot(head, 5);
-  EXPECT_EQ(headShots, 2);
+  EXPECT_EQ(headShots(), 2);
   shoot(head, 50);  // 200: the kill
-  EXPECT_EQ(headShots, 3);
-  ASSERT_EQ(kills.size(), 1u);
-  EXPECT_EQ(kills[0], "Target Dummy");
+  EXPECT_EQ(headShots(), 3);
+  EXPECT_EQ(kills(), 1);
 
   // A corpse pays nothing, even while its brain would still take the call.
   target.getComponent<CharacterBrain>()->setEnabled(true);
@@ -77,8 +76,8 @@ TEST_F(CharacterDamageTest, EveryHeadHitCountsUntilTheCharacterIsDead) {
       ->ApplyDamage(10, {0, 0, 1}, {0, 1.5f, -5}, nullptr, true, false);
   shoot(head, 10);
   frames(3);
-  EXPECT_EQ(headShots, 3);
-  EXPECT_EQ(kills.size(), 1u);
+  EXPECT_EQ(headShots(), 3);
+  EXPECT_EQ(kills(), 1);
 }
 
 TEST_F(CharacterDamageTest, ABlastReachesEachPartOnItsOwnAndIsNoPlayerHit) {
@@ -90,12 +89,12 @@ TEST_F(CharacterDamageTest, ABlastReachesEachPartOnItsOwnAndIsNoPlayerHit) {
   for (const char* p : {"Head", "Chest", "LeftLeg"})
     dispatchHit(part(target, p), blast, HitSource::Blast);
   EXPECT_FLOAT_EQ(character.hitPoints, 10);  // unscaled, 3 x 30
-  EXPECT_EQ(headShots, 0);
+  EXPECT_EQ(headShots(), 0);
   EXPECT_FALSE(target.getComponent<CharacterBrain>()->damaged);
   dispatchHit(part(target, "Pelvis"), blast, HitSource::Blast);
   dispatchHit(part(target, "Pelvis"), blast, HitSource::Blast);
-  EXPECT_EQ(kills.size(), 1u);
-  EXPECT_TRUE(bulletTimes.empty());
+  EXPECT_EQ(kills(), 1);
+  EXPECT_FALSE(bulletTime());
 }
 
 TEST_F(CharacterDamageTest, AFriendlyCharacterDiesWithoutAKillReport) {
@@ -104,7 +103,7 @@ TEST_F(CharacterDamageTest, AFriendlyCharacterDiesWithoutAKillReport) {
   damageOf(target).isFriendlyWolf = true;
   shoot(part(target, "Chest"), 500);
   EXPECT_TRUE(damageOf(target).isDead());
-  EXPECT_TRUE(kills.empty());
+  EXPECT_EQ(kills(), 0);
 }
 
 TEST_F(CharacterDamageTest, TheFirstWoundTurnsTheCharacterOnItsAttackerOnce) {
@@ -123,26 +122,25 @@ TEST_F(CharacterDamageTest, TheFirstWoundTurnsTheCharacterOnItsAttackerOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.health) + (c.player ? " player" : " npc"));
     GameObject& victim = spawn(kRagdoll, {0, 0, 0});
-    GameObject& player = scene().createObject("Player");
-    player.setTag("Player");
+    GameObject& body = player->gameObject();
     GameObject& shooter = spawn(kRagdoll, {3, 0, 0});
     shooter.getComponent<CharacterBrain>()->factionNum = c.attackerFaction;
     frames(1);
     auto& character = damageOf(victim);
     character.hitPoints = c.health;
     auto* brain = victim.getComponent<CharacterBrain>();
-    GameObject* attacker = c.player ? &player : &shooter;
+    GameObject* attacker = c.player ? &body : &shooter;
     character.ApplyDamage(10, {1, 0, 0}, {0, 1.5f, -5}, attacker, c.player, false, nullptr, 0);
     EXPECT_EQ(brain->damaged, c.reacts);
     if (c.reacts) {
       EXPECT_EQ(brain->target.get(), attacker);
       EXPECT_EQ(brain->playerAttacked, c.player);
       // Once only: a later hit from someone else changes nothing.
-      character.ApplyDamage(1, {1, 0, 0}, {}, c.player ? &shooter : &player, !c.player, false,
+      character.ApplyDamage(1, {1, 0, 0}, {}, c.player ? &shooter : &body, !c.player, false,
                             nullptr, 0);
       EXPECT_EQ(brain->target.get(), attacker);
     }
-    for (GameObject* o : {&victim, &player, &shooter}) engine::destroy(o);
+    for (GameObject* o : {&victim, &shooter}) engine::destroy(o);
     frames(1);
   }
 }
@@ -150,15 +148,15 @@ TEST_F(CharacterDamageTest, TheFirstWoundTurnsTheCharacterOnItsAttackerOnce) {
 TEST_F(CharacterDamageTest, ABackstabMultipliesTheHitButALethalHitStopsAtZero) {
   struct Case {
     float health, damage, left;
-    std::vector<float> bulletTimes;
+    bool bulletTime;
   };
   const Case cases[] = {
-      {100, 5, -60, {0.9f}},  // 5 x 32 from behind with a knife
-      {20, 25, 0, {}},        // damage beyond the health: exactly 0, no backstab bullet time
+      {100, 5, -60, true},  // 5 x 32 from behind with a knife
+      {20, 25, 0, false},   // damage beyond the health: exactly 0, no backstab bullet time
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.damage);
-    bulletTimes.clear();
+    endBulletTime();
     GameObject& target = scene().createObject("Sentry");
     target.setActive(false);
     target.setLayer(kLayerCharacters);
@@ -169,28 +167,34 @@ TEST_F(CharacterDamageTest, ABackstabMultipliesTheHitButALethalHitStopsAtZero) {
     brain.playerIsBehind = true;
     character.ApplyDamage(c.damage, {0, 0, 1}, {}, nullptr, true, false, nullptr, 0);
     EXPECT_FLOAT_EQ(character.hitPoints, c.left);
-    EXPECT_EQ(bulletTimes, c.bulletTimes);
+    EXPECT_EQ(bulletTime(), c.bulletTime);
     engine::destroy(&target);
     frames(1);
   }
-  EXPECT_EQ(kills.size(), 2u);
+  EXPECT_EQ(kills(), 2);
 }
 
 TEST_F(CharacterDamageTest, SlowMotionChanceOfZeroNeverStartsAndOneAlwaysDoes) {
   for (float chance : {0.0f, 1.0f}) {
-    SCOPED_TRACE(chance);
-    bulletTimes.clear();
-    for (int i = 0; i < 20; ++i) {
-      GameObject& target = spawn(kRagdoll, {static_cast<float>(i) * 2, 0, 0});
+    for (const char* hitPart : {"Chest", "Head"}) {
+      SCOPED_TRACE(std::to_string(chance) + " " + hitPart);
+      int started = 0;
+      for (int i = 0; i < 20; ++i) {
+        endBulletTime();
+        GameObject& target = spawn(kRagdoll, {static_cast<float>(i) * 2, 0, 0});
+        frames(1);
+        // The chest kill draws the character's chance, the close head kill the part's.
+        damageOf(target).sloMoDeathChance = std::string(hitPart) == "Chest" ? chance : 0;
+        auto* head = part(target, "Head").getComponent<LocationDamage>();
+        head->sloMoKillChance = chance;
+        head->headShot = rt.system<engine::AudioSystem>().clip("pain_1");
+        shoot(part(target, hitPart), 200, target.transform().position() + Vector3{0, 1.5f, -5});
+        started += bulletTime() ? 1 : 0;
+        engine::destroy(&target);
+      }
       frames(1);
-      damageOf(target).sloMoDeathChance = chance;
-      auto* head = part(target, "Head").getComponent<LocationDamage>();
-      head->sloMoKillChance = chance;
-      shoot(part(target, "Chest"), 200);
-      engine::destroy(&target);
+      EXPECT_EQ(started, chance > 0 ? 20 : 0);
     }
-    frames(1);
-    EXPECT_EQ(bulletTimes.size(), chance > 0 ? 20u : 0u);
   }
 }
 
@@ -211,7 +215,7 @@ TEST_F(CharacterDamageTest, ARagdollDeathHandsTheBodiesToPhysicsAndPushesThePart
   frames(3);  // the push comes 0.02 s after the death
   EXPECT_GT(chest.getComponent<engine::Rigidbody>()->velocity().z, 0.05f);
   EXPECT_NE(rt.find("Target Dummy"), nullptr);  // the ragdoll stays until its remover runs
-  EXPECT_EQ(kills.size(), 1u);
+  EXPECT_EQ(kills(), 1);
 }
 
 TEST_F(CharacterDamageTest, AOneBodyCharacterIsSwappedForACorpseInTheSamePose) {
@@ -228,7 +232,7 @@ TEST_F(CharacterDamageTest, AOneBodyCharacterIsSwappedForACorpseInTheSamePose) {
   frames(2);
   EXPECT_EQ(rt.find("Stiff Target"), nullptr);
   EXPECT_EQ(scene().findObjectsOfType<CharacterDamage>().size(), 0u);
-  EXPECT_EQ(kills.size(), 1u);
+  EXPECT_EQ(kills(), 1);
   EXPECT_NE(rt.find("Target Corpse"), nullptr);
 }
 
@@ -240,7 +244,7 @@ TEST_F(CharacterDamageTest, WithoutACorpseTemplateTheCharacterStaysWhereItDied) 
   frames(2);
   EXPECT_NE(rt.find("Stiff Target"), nullptr);
   EXPECT_FLOAT_EQ(damageOf(target).hitPoints, 0);
-  EXPECT_EQ(kills.size(), 1u);
+  EXPECT_EQ(kills(), 1);
   EXPECT_EQ(rt.find("Target Corpse"), nullptr);
 }
 
@@ -316,18 +320,17 @@ TEST_F(CharacterDamageTest, CopyTransformsMatchesChildrenByNameAndLeavesTheRest)
 }
 
 TEST_F(CharacterDamageTest, TheBombPushesEveryCharacterAwayFromThePlayer) {
-  GameObject& player = scene().createObject("Player");
-  player.transform().setPosition({0, 0, -10});
+  GameObject& body = player->gameObject();
+  body.transform().setPosition({0, 0, -10});
   GameObject& a = spawn(kRagdoll, {0, 0, 10});
-  GameObject& b = spawn(kStiff, {10, 0, -10});
+  spawn(kStiff, {10, 0, -10});
   frames(1);
-  EXPECT_EQ(applyBombBlast(rt, player), 2);
-  EXPECT_EQ(kills.size(), 2u);
+  EXPECT_EQ(applyBombBlast(rt, body), 2);
+  EXPECT_EQ(kills(), 2);
   auto& ca = damageOf(a);
   EXPECT_NEAR(ca.attackDir2.magnitude(), 1, 1e-5f);
   EXPECT_GT(ca.attackDir2.z, 0.99f);
-  EXPECT_EQ(headShots, 0);
-  (void)b;
+  EXPECT_EQ(headShots(), 0);
 }
 
 TEST_F(CharacterDamageTest, ABodyPartWithoutItsCharacterLogsAndDoesNothing) {
@@ -336,7 +339,7 @@ TEST_F(CharacterDamageTest, ABodyPartWithoutItsCharacterLogsAndDoesNothing) {
   engine::LogCapture log;
   part.ApplyDamage(10, {}, {}, nullptr, true, false);
   EXPECT_TRUE(log.contains("NPC body part hit without reference to its main AI script"));
-  EXPECT_EQ(headShots, 0);
+  EXPECT_EQ(headShots(), 0);
 }
 
 }  // namespace

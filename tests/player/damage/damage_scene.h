@@ -1,7 +1,8 @@
 #pragma once
 // A headless game runtime for damage and effects tests: the game's types,
-// real physics, the repository's templates, and the calls out of the damage
-// code counted instead of reaching a mission.
+// real physics, the repository's templates, a mission controller with the
+// level being played (which count head shots and kills) and the player's
+// vitals (bullet time, blast damage).
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,12 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_file.h"
+#include "mission/game_controller.h"
 #include "mission/game_types.h"
+#include "mission/level_controller.h"
+#include "mission/profile.h"
+#include "player/body/fps_player.h"
 #include "player/damage/character_damage.h"
-#include "player/damage/damage_links.h"
 #include "player/damage/hit_dispatch.h"
 #include "player/damage/location_damage.h"
 
@@ -23,16 +27,29 @@ namespace kestrel::test {
 class DamageScene : public ::testing::Test {
  protected:
   DamageScene() {
+    Profile::reset();
     engine::registerPhysicsTypes();
     registerGameTypes();
-    DamageLinks::reset();
-    DamageLinks& links = DamageLinks::get();
-    links.addHeadShot = [this] { ++headShots; };
-    links.enemyKilled = [this](engine::Transform& t) { kills.push_back(t.gameObject().name()); };
-    links.activateBulletTime = [this](float s) { bulletTimes.push_back(s); };
-    links.damagePlayer = [this](float d, engine::GameObject*) { playerDamage.push_back(d); };
+    engine::GameObject& mission = scene().createObject("Mission");
+    level = &mission.addComponent<LevelController>();
+    level->totalEnemiesCount = 1000;
+    gc = &mission.addComponent<GameController>();
+    gc->level = level;
+    level->gc = gc;
+    engine::GameObject& body = scene().createObject("Player");
+    body.setTag("Player");
+    body.setLayer(kLayerPlayer);
+    body.transform().setPosition({0, 1, -30});
+    player = &body.addComponent<FPSPlayer>();
   }
-  ~DamageScene() override { DamageLinks::reset(); }
+
+  int headShots() const { return gc->headShots; }
+  int kills() const { return level->enemiesKilled; }
+  bool bulletTime() const { return player->bulletTimeActive; }
+  void endBulletTime() {
+    player->stopRoutine("ActivateBulletTime");
+    player->bulletTimeActive = false;
+  }
 
   engine::Scene& scene() { return rt.activeScene(); }
   engine::Physics physics() { return engine::Physics(rt); }
@@ -93,10 +110,9 @@ class DamageScene : public ::testing::Test {
   }
 
   engine::Runtime rt;
-  int headShots = 0;
-  std::vector<std::string> kills;
-  std::vector<float> bulletTimes;
-  std::vector<float> playerDamage;
+  LevelController* level = nullptr;
+  GameController* gc = nullptr;
+  FPSPlayer* player = nullptr;
 };
 
 }  // namespace kestrel::test

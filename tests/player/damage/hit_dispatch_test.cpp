@@ -64,11 +64,13 @@ TEST_F(HitDispatchTest, HitsGoByLayerAndComponent) {
 }
 
 TEST_F(HitDispatchTest, BlastsReachThePlayerBodyAndWeaponsDoNot) {
-  GameObject& body = box("Player body", {}, {1, 2, 1}, kLayerPlayer, "Player");
+  GameObject& body = box("Capsule", {}, {1, 2, 1}, kLayerPlayer, "Player");
+  body.transform().setParent(&player->transform());
   EXPECT_FALSE(shoot(body, 25).damaged);
+  EXPECT_FLOAT_EQ(player->hitPoints, 100);
   DamageHit blast = blastHit(40);
   EXPECT_TRUE(dispatchHit(body, blast, HitSource::Blast).damaged);
-  EXPECT_EQ(playerDamage, std::vector<float>{40});
+  EXPECT_FLOAT_EQ(player->hitPoints, 60);
 }
 
 TEST_F(HitDispatchTest, WeaponsSkipCharactersWhoseBrainIsOffBlastsDoNot) {
