@@ -162,7 +162,9 @@ void WeaponBehavior::Fire() {
 
   // 9. The schedule.
   if (clockTime < lastFireTime + 0.8 * fireRate) return;
-  if (clockTime - lastFireTime > firingPauseMinimumTime) nextFireTime = clockTime;
+  // A pause restarts the grid; one long frame while the trigger stays down is no pause.
+  const double frame = useAudio ? t.unscaledDeltaTime() : t.deltaTime();
+  if (clockTime - lastFireTime > firingPauseMinimumTime + frame) nextFireTime = clockTime;
   const bool paced = t.timeScale() >= 1 || now - shootStartTime >= fireRate;
   if (!paced || !(nextFireTime - schedulingTime < clockTime)) return;
 

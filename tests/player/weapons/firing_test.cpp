@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_system.h"
+#include "player/weapons/weapon_hits.h"
+#include "tests/player/weapons/weapon_rig.h"
+
+namespace kestrel {
+namespace {
+
+using engine::PlayRecord;
+using testing::WeaponRig;
+
+// Shots counted from the scheduled or played fire sounds.
+std::vector<double> scheduledStarts(WeaponRig& rig) {
+  std::vector<double> out;
+  for (const auto& r : rig.audio().records())
+    if (r.clip == "fire" && r.kind == PlayRecord::Kind::Scheduled) out.push_back(r.startsAt);
+  return out;
+}
+
+struct FrameRateCase {
+  float dt;
+  const char* name;
+};
+
+class ShotTiming : public ::testing::TestWithParam<FrameRateCase> {};
+
+TEST_P(ShotTiming, AutomaticFireFollowsTheGridOfTheFireRate) {
+  const float dt = GetParam().dt;
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& rifle = rig.addGun("Rifle", 100, 0);
+  rig.begin(1);
+  rig.settle();
+  rig.run(1.0f, dt);  // past the switch and ready delays
+  ASSERT_EQ(rig.inHand(), &rifle);
+
+  rig.host().fireHold = true;
+  rig.run(2.0f, dt);
+  rig.host().fireHold = false;
+
+  // Two seconds of fire at 0.097 s: about 20 rounds whatever the frame rate.
+  const int fired = 100 - rifle.bulletsLeft;
+  EXPECT_GE(fired, 19) << GetParam().name;
+  EXPECT_LE(fired, 22) << GetParam().name;
+  EXPECT_EQ(rifle.shotsFired(), fired);
+  EXPECT_TRUE(rifle.usedAudioClock());
+
+  // Every shot keeps its place on the grid of the audio clock.
+  const auto& grid = rifle.shotTimes;
+  ASSERT_EQ(static_cast<int>(grid.size()), fired);
+  for (size_t i = 1; i < grid.size(); ++i)
+    EXPECT_NEAR(grid[i] - grid[i - 1], 0.097, 1e-6) << GetParam().name << " shot " << i;
+  // Each sound is scheduled at its grid time; at 60 frames a second the
+  // look-ahead is long enough for every one to start exactly there.
+  auto starts = scheduledStarts(rig);
+  ASSERT_EQ(starts.size(), grid.size());
+  if (dt < 0.02f) {
+    for (size_t i = 0; i < starts.size(); ++i) EXPECT_NEAR(starts[i], grid[i], 1e-6);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, ShotTiming,
+                         ::testing::Values(FrameRateCase{1.0f / 60, "60 fps"},
+                                           FrameRateCase{1.0f / 30, "30 fps"}),
+                         [](const auto& p) { return p.param.dt < 0.02f ? "At60" : "At30"; });
+
+TEST(WeaponFiring, APauseLongerThanTheFireRateLetsTheNextPressFireAtOnce) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& rifle = rig.addGun("Rifle", 100, 0);
+  rig.begin(1);
+  rig.settle();
+  rig.run(1.0f);
+  rig.host().fireHold = true;
+  rig.step();
+  EXPECT_EQ(rifle.shotsFired(), 1);  // the first press fires on its own frame
+  rig.host().fireHold = false;
+  rig.run(0.2f);
+  const int before = rifle.shotsFired();
+  rig.host().fireHold = true;
+  rig.step();
+  EXPECT_EQ(rifle.shotsFired(), before + 1);
+}
+
+struct ModeCase {
+  const char* name;
+  bool semi, burst;
+  float holdSeconds;  // trigger held, from the first frame
+  // Automatic fire releases a shot up to the look-ahead before its place on
+  // the grid, so 0.5 s at 0.1 s holds the shots of 0, 0.1 ... 0.5.
+  int expectedShots;
+};
+
+class FiringModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(FiringModes, ShotsPerTriggerPress) {
+  const ModeCase& c = GetParam();
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& gun = rig.addGun("Gun", 100, 0);
+  gun.semiAuto = c.semi;
+  gun.burstFire = c.burst;
+  gun.fireRate = 0.1f;
+  rig.begin(1);
+  rig.settle();
+  rig.run(1.0f);
+  rig.host().fireHold = true;
+  rig.run(c.holdSeconds);
+  rig.host().fireHold = false;
+  rig.run(1.0f);  // a burst finishes on its own
+  EXPECT_EQ(gun.shotsFired(), c.expectedShots) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FiringModes,
+    ::testing::Values(ModeCase{"semi-automatic held 1 s", true, false, 1.0f, 1},
+                      ModeCase{"semi-automatic tapped", true, false, 1.0f / 60, 1},
+                      ModeCase{"burst tapped", false, true, 1.0f / 60, 3},
+                      ModeCase{"automatic held 0.5 s", false, false, 0.5f, 6}),
+    [](const auto& p) {
+      std::string n = p.param.name;
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST(WeaponFiring, SemiAutomaticFiresAgainAfterARelease) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& pistol = rig.addGun("Pistol", 12, 0);
+  pistol.semiAuto = true;
+  pistol.fireRate = 0.15f;
+  rig.begin(1);
+  rig.settle();
+  rig.run(1.0f);
+  for (int press = 0; press < 3; ++press) {
+    rig.host().fireHold = true;
+    rig.run(0.3f);
+    rig.host().fireHold = false;
+    rig.run(0.1f);
+  }
+  EXPECT_EQ(pistol.shotsFired(), 3);
+  EXPECT_EQ(pistol.bulletsLeft, 9);
+}
+
+TEST(WeaponFiring, ABurstRefusedByAGateIsCancelledNotFiredLater) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& gun = rig.addGun("Burst", 30, 0);
+  gun.burstFire = true;
+  gun.burstShots = 3;
+  gun.fireRate = 0.1f;
+  rig.begin(1);
+  rig.settle();
+  rig.run(1.0f);
+  rig.host().fireHold = true;
+  rig.step();  // the burst starts and fires its first round
+  rig.host().fireHold = false;
+  EXPECT_EQ(gun.shotsFired(), 1);
+  // The weapon is lowered for a sprint before the second round.
+  rig.host().sprintActive = true;
+  rig.host().inputY = 1;
+  rig.run(0.5f);
+  EXPECT_FALSE(gun.burstState);
+  // Raised again, nothing more comes out without the trigger.
+  rig.host().sprintActive = false;
+  rig.host().inputY = 0;
+  rig.run(1.0f);
+  EXPECT_EQ(gun.shotsFired(), 1);
+}
+
+TEST(WeaponFiring, AnEmptyWeaponClicksOncePerPress) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& gun = rig.addGun("Empty", 30, 0);
+  gun.bulletsLeft = 0;
+  rig.begin(1);
+  rig.settle();
+  rig.run(1.0f);
+  for (int press = 0; press < 2; ++press) {
+    rig.host().fireHold = true;
+    rig.run(0.5f);
+    rig.host().fireHold = false;
+    rig.run(0.1f);
+  }
+  EXPECT_EQ(gun.clicks(), 2);
+  EXPECT_EQ(gun.shotsFired(), 0);
+}
+
+// ---- spread and kick ----
+
+struct SpreadCase {
+  const char* name;
+  bool zoomed, crouched, selectableSemi;
+  float expected;  // shotSpreadAmt for a base spread of 0.06
+};
+
+TEST(WeaponAim, SpreadByStanceAndAim) {
+  const SpreadCase cases[] = {
+      {"hip", false, false, false, 0.06f},
+      {"aimed", true, false, false, 0.02f},
+      {"crouched", false, true, false, 0.045f},
+      {"aimed and crouched", true, true, false, 0.015f},
+      {"selectable semi at the hip", false, false, true, 0.03f},
+      {"selectable semi aimed", true, false, true, 0.012f},
+  };
+  for (const SpreadCase& c : cases) {
+    WeaponRig rig;
+    rig.addHands();
+    WeaponBehavior& gun = rig.addGun("Gun");
+    gun.shotSpread = 0.06f;
+    gun.semiAuto = gun.fireModeSelectable = c.selectableSemi;
+    rig.begin(1);
+    rig.host().zoomed = c.zoomed;
+    rig.host().crouched = c.crouched;
+    for (int i = 0; i < 50; ++i) {
+      const engine::Vector3 d = gun.SprayDirection();
+      // The weapon faces +z: the pellet leaves within the spread square.
+      EXPECT_NEAR(d.z, 1.0f, 1e-5f) << c.name;
+      EXPECT_LE(std::fabs(d.x), c.expected + 1e-6f) << c.name;
+      EXPECT_LE(std::fabs(d.y), c.expected + 1e-6f) << c.name;
+    }
+    EXPECT_NEAR(gun.shotSpreadAmt, c.expected, 1e-6f) << c.name;
+  }
+}
+
+TEST(WeaponAim, RecoilGrowthWidensLongBurstsAndAZeroExponentIsSafe) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& gun = rig.addGun("Gun");
+  gun.shotSpread = 0.1f;
+  gun.useRecoilIncrease = true;
+  gun.shotsBeforeRecoil = 4;
+  rig.begin(1);
+  auto widest = [&](int shotsSoFar) {
+    gun.bulletsJustFired = shotsSoFar;
+    float w = 0;
+    for (int i = 0; i < 400; ++i) w = std::max(w, std::fabs(gun.SprayDirection().x));
+    return w;
+  };
+  EXPECT_NEAR(widest(2), 0.12f, 0.005f);  // 1.2 before the growth starts
+  // (10 + 1 - 4)^(1.2 / 2) = 3.21
+  EXPECT_NEAR(widest(10), 0.1f * std::pow(7.0f, 0.6f), 0.01f);
+  gun.aimDirRecoilIncrease = 0;
+  const float w = widest(10);
+  EXPECT_TRUE(std::isfinite(w));
+  EXPECT_NEAR(w, 0.12f, 0.005f);
+}
+
+struct KickCase {
+  const char* name;
+  bool zoomed, crouched, moving;
+  float upFactor, sideFactor;
+};
+
+TEST(WeaponAim, KickByStanceAndAim) {
+  const KickCase cases[] = {
+      {"hip", false, false, false, 1.75f, 1.75f},
+      {"crouched and moving", false, true, true, 2.75f, 2.75f},
+      {"aimed", true, false, false, 1.0f, 1.0f},
+  };
+  for (const KickCase& c : cases) {
+    WeaponRig rig;
+    rig.addHands();
+    WeaponBehavior& gun = rig.addGun("Gun");
+    rig.begin(1);
+    rig.host().zoomed = c.zoomed;
+    rig.host().crouched = c.crouched;
+    rig.host().moving = c.moving;
+    float maxUp = 0, minUp = 1e9f, maxSide = 0;
+    for (int i = 0; i < 300; ++i) {
+      gun.WeaponKick();
+      maxUp = std::max(maxUp, gun.lastKickUp);
+      minUp = std::min(minUp, gun.lastKickUp);
+      maxSide = std::max(maxSide, std::fabs(gun.lastKickSide));
+      EXPECT_TRUE(std::isfinite(gun.randZkick));
+    }
+    const float up = gun.kickUp * c.upFactor, side = gun.kickSide * c.sideFactor;
+    EXPECT_GE(minUp, 1.5f * up - 1e-4f) << c.name;
+    EXPECT_LE(maxUp, 2 * up + 1e-4f) << c.name;
+    EXPECT_GT(maxUp, 1.9f * up) << c.name;
+    EXPECT_LE(maxSide, 2 * side + 1e-4f) << c.name;
+    EXPECT_GT(maxSide, 1.8f * side) << c.name;
+  }
+}
+
+TEST(WeaponAim, ViewClimbAddsToTheLookRecoil) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& gun = rig.addGun("Gun");
+  gun.useViewClimb = true;
+  gun.viewClimbSide = 0;  // only the steady drift to the right
+  rig.begin(1);
+  gun.WeaponKick();
+  EXPECT_NEAR(rig.host().recoilY, gun.lastKickUp * 0.125f, 1e-5f);
+  EXPECT_NEAR(rig.host().recoilX, 0.75f, 1e-6f);
+}
+
+// ---- clock and sound ----
+
+TEST(WeaponFiring, ASlowWeaponUsesGameTimeAndPlaysItsSoundAtOnce) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& rifle = rig.addGun("Sniper", 5, 0);
+  rifle.fireRate = 1.2f;
+  rig.begin(1);
+  rig.settle();
+  rig.run(1.0f);
+  rig.host().fireHold = true;
+  rig.run(2.0f);
+  EXPECT_FALSE(rifle.usedAudioClock());
+  EXPECT_EQ(rifle.shotsFired(), 2);
+  EXPECT_EQ(rig.played("fire", PlayRecord::Kind::Scheduled), 0);
+  EXPECT_EQ(rig.played("fire", PlayRecord::Kind::OneShot), 2);
+}
+
+TEST(WeaponFiring, InSlowMotionTheSoundIsPlayedNotScheduled) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& rifle = rig.addGun("Rifle", 100, 0);
+  rig.begin(1);
+  rig.settle();
+  rig.run(1.0f);
+  rig.rt.time().setTimeScale(0.5f);
+  rig.host().fireHold = true;
+  rig.run(1.0f);
+  EXPECT_GT(rifle.shotsFired(), 0);
+  EXPECT_EQ(rig.played("fire", PlayRecord::Kind::Scheduled), 0);
+  EXPECT_EQ(rig.played("fire", PlayRecord::Kind::OneShot), rifle.shotsFired());
+}
+
+// ---- hits ----
+
+// A prop that takes damage through its one-argument operation.
+class DamageTaker : public engine::Component {
+  KESTREL_COMPONENT(DamageTaker)
+ public:
+  float taken = 0;
+  int hits = 0;
+  void ApplyDamage(float amount) {
+    taken += amount;
+    ++hits;
+  }
+  static void reflect(engine::TypeBuilder& t) {
+    t.operation("ApplyDamage", &DamageTaker::ApplyDamage);
+  }
+};
+
+engine::GameObject& box(WeaponRig& rig, const char* name, engine::Vector3 at, engine::Vector3 size,
+                        int layer) {
+  engine::GameObject& o = rig.rt.activeScene().createObject(name);
+  o.transform().setPosition(at);
+  o.setLayer(layer);
+  o.addComponent<engine::BoxCollider>().setSize(size);
+  return o;
+}
+
+TEST(WeaponHits, ShotsDamageByLayerAndArmTheHitMarker) {
+  struct Case {
+    int layer;
+    bool damaged;
+  } cases[] = {{13, true}, {1, true}, {0, true}, {5, false}};
+  for (const Case& c : cases) {
+    WeaponRig rig;
+    rig.addHands();
+    WeaponBehavior& gun = rig.addGun("Gun");
+    gun.damage = 25;
+    gun.bulletMask = engine::kAllLayers;
+    engine::GameObject& target = box(rig, "Target", {0, 1.7f, 10}, {2, 2, 1}, c.layer);
+    DamageTaker& taker = target.addComponent<DamageTaker>();
+    rig.begin(1);
+    rig.settle();
+    rig.run(1.0f);
+    rig.host().fireHold = true;
+    rig.step();
+    rig.host().fireHold = false;
+    ASSERT_EQ(gun.shotsFired(), 1) << c.layer;
+    EXPECT_EQ(taker.taken, c.damaged ? 25.0f : 0.0f) << c.layer;
+    EXPECT_EQ(rig.host().hitMarkerCount, c.damaged ? 1 : 0) << c.layer;
+  }
+}
+
+TEST(WeaponHits, AShotIntoWaterAlsoHitsWhatLiesBelowWithOneImpact) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& gun = rig.addGun("Gun");
+  gun.damage = 10;
+  engine::GameObject& water = box(rig, "Water", {0, 1.7f, 5}, {4, 4, 0.2f}, 18);
+  water.setTag("Water");
+  water.getComponent<engine::BoxCollider>()->setTrigger(true);
+  rig.rt.system<engine::PhysicsSystem>();
+  engine::Physics(rig.rt).setQueriesHitTriggers(true);
+  engine::GameObject& fish = box(rig, "Fish", {0, 1.7f, 8}, {1, 1, 1}, 13);
+  DamageTaker& taker = fish.addComponent<DamageTaker>();
+  int impacts = 0;
+  setWeaponImpactHandler([&](const WeaponImpact&) { ++impacts; });
+  rig.begin(1);
+  rig.settle();
+  rig.run(1.0f);
+  rig.host().fireHold = true;
+  rig.step();
+  setWeaponImpactHandler(nullptr);
+  EXPECT_EQ(taker.hits, 1);
+  EXPECT_EQ(impacts, 1);  // the surface; the second cast has none of its own
+}
+
+TEST(WeaponHits, AReplacedDispatchReceivesTheShotAndTheDefaultComesBack) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& gun = rig.addGun("Gun");
+  gun.damage = 40;
+  box(rig, "Wall", {0, 1.7f, 6}, {4, 4, 1}, 0);
+  std::vector<WeaponHit> seen;
+  setWeaponHitDispatch([&](const WeaponHit& h) {
+    seen.push_back(h);
+    return false;
+  });
+  rig.begin(1);
+  rig.settle();
+  rig.run(1.0f);
+  rig.host().fireHold = true;
+  rig.step();
+  setWeaponHitDispatch(nullptr);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].damage, 40.0f);
+  EXPECT_NEAR(seen[0].hit.point.z, 5.5f, 1e-3f);
+  EXPECT_TRUE(seen[0].isPlayer);
+  EXPECT_EQ(rig.host().hitMarkerCount, 0);  // a wall is not a damaging hit
+}
+
+}  // namespace
+}  // namespace kestrel
