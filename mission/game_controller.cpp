@@ -109,7 +109,14 @@ int GameController::selectedLevelIndex() const {
   return kept;
 }
 
+void GameController::findPlayer() {
+  if (!mainPlayer) return;
+  if (!_fpsPlayer) _fpsPlayer = mainPlayer->getComponentInChildren<FPSPlayer>(true);
+  if (!fpsPlayer && _fpsPlayer) fpsPlayer = &_fpsPlayer->gameObject();
+}
+
 void GameController::awake() {
+  findPlayer();
   GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
   setActive(shootBtn, GameConfiguration::GetStringGameKeyValue("isManualShoot") == "YES");
   for (const auto& l : levels) setActive(l, false);
@@ -151,6 +158,7 @@ void GameController::awake() {
 }
 
 void GameController::start() {
+  if (!input) input = runtime().findObjectOfType<MobleInputController>();
   // Routines of the HUD and the music start once every object of the scene is live.
   if (ui && level)
     ui->startRoutine("showLevelStartDetails", ui->showLevelStartDetails(level->missionDetails));

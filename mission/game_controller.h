@@ -117,7 +117,8 @@ class GameController : public engine::Component {
   void onDestroy() override;
 
  private:
-  void startMusicFade(bool in);
+  // The body and its vitals under `mainPlayer`, when the scene does not name them.
+  void findPlayer();
   void refreshHud();
   void playClick();
 

@@ -30,7 +30,10 @@ void MobleInputController::reflect(engine::TypeBuilder& t) {
       .operation("decreaseRunInput", &MobleInputController::decreaseRunInput);
 }
 
-void MobleInputController::start() { updateSensitivity(); }
+void MobleInputController::start() {
+  if (!input) input = runtime().findObjectOfType<InputControl>();
+  updateSensitivity();
+}
 
 void MobleInputController::updateSensitivity() {
   sensitivity = std::clamp(Profile::store().getFloat("Sensitivity", 0.5f), 0.2f, 1.0f);
