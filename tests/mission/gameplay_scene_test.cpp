@@ -1,0 +1,137 @@
+// The shipped boot and gameplay scenes, played headless.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "engine/input/input_system.h"
+#include "engine/input/scripted_input.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/ui_system.h"
+#include "hud/ui_controller.h"
+#include "mission/game_configuration.h"
+#include "mission/game_controller.h"
+#include "mission/game_types.h"
+#include "mission/level_controller.h"
+#include "mission/profile.h"
+#include "player/body/fps_player.h"
+#include "player/body/smooth_mouse_look.h"
+
+namespace kestrel {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kDegrees = 180.0f / 3.14159265f;
+
+float yawOf(const engine::Transform& t) {
+  const engine::Vector3 f = t.rotation() * engine::Vector3::forward();
+  return std::atan2(f.x, f.z) * kDegrees;
+}
+
+class GameplayScene : public ::testing::Test {
+ protected:
+  GameplayScene() {
+    Profile::reset();
+    registerGameTypes();
+    rt.system<engine::UISystem>();
+  }
+
+  engine::Runtime rt;
+
+  void boot() {
+    auto& scenes = rt.system<engine::SceneManager>();
+    scenes.setBuildList({"scenes/boot.json", "scenes/gameplay.json"});
+    ASSERT_EQ(scenes.loadSceneNow(0), "");
+    frames(2);
+    ASSERT_EQ(rt.activeScene().name(), "Gameplay") << "the boot scene goes on to the mission";
+  }
+  void play(std::string_view script) {
+    engine::InputScriptParse p = engine::parseInputScript(script, "test.input");
+    ASSERT_TRUE(p.script) << p.error;
+    rt.system<engine::InputSystem>().setSource(
+        std::make_unique<engine::ScriptedInputSource>(std::move(*p.script)));
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) rt.step(kFrame);
+  }
+  GameController& gc() { return *GameController::instance; }
+  FPSPlayer& player() { return *gc()._fpsPlayer; }
+};
+
+TEST_F(GameplayScene, StoredSecondLevelStartsWithThePlayerAtItsStartPointAndFacing) {
+  GameConfiguration::SetIntegerGameKeyValue("SelectedLevel", 1);
+  boot();
+  frames(30);
+  ASSERT_TRUE(gc().level);
+  EXPECT_EQ(gc().level->gameObject().name(), "Level 2 Building");
+  int active = 0;
+  for (const auto& l : gc().levels) active += l->activeSelf() ? 1 : 0;
+  EXPECT_EQ(active, 1);
+
+  const engine::Vector3 start = gc().level->playerStartingPosition->transform().position();
+  const engine::Vector3 body = player().transform().position();
+  EXPECT_NEAR(body.x, start.x, 0.05f);
+  EXPECT_NEAR(body.z, start.z, 0.05f);
+  EXPECT_NEAR(yawOf(rt.find("Player/CameraRig/MainCamera")->transform()),
+              gc().level->startRotationAngles.y, 0.5f);
+
+  // The read-outs the mission refreshes every frame.
+  const UIController& hud = *UIController::instanse;
+  EXPECT_EQ(hud.enemyCount->text, std::to_string(gc().level->totalEnemiesCount));
+  EXPECT_EQ(hud.HPText->text, "100");
+  EXPECT_EQ(hud.grenadeCountText->text, std::to_string(gc().level->GrenadesValue));
+}
+
+TEST_F(GameplayScene, EveryLevelCanBeStarted) {
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    Profile::reset();
+    GameConfiguration::SetIntegerGameKeyValue("SelectedLevel", i);
+    boot();
+    ASSERT_TRUE(gc().level);
+    EXPECT_EQ(&gc().level->gameObject(), gc().levels[static_cast<size_t>(i)].get());
+    EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("Grenades"), gc().level->GrenadesValue);
+  }
+}
+
+TEST_F(GameplayScene, ATouchDragTurnsTheViewFromTheStartWithTheStoredSensitivity) {
+  Profile::store().setFloat("Sensitivity", 0.3f);
+  boot();
+  SmoothMouseLook& look = *rt.find("Player/CameraRig")->getComponent<SmoothMouseLook>();
+  const float before = look.rotationX;
+  // 300 pixels to the right over half a second, in the middle of the screen.
+  play(
+      "frame 2 touch 1 down 500 400\n"
+      "frame 2 to 32 touch 1 drag 500 400 800 400\n"
+      "frame 40 touch 1 up\n");
+  frames(60);
+  // Each moved pixel: 0.08 x the stored sensitivity, then the look's own scale.
+  EXPECT_NEAR(look.rotationX - before, 300 * 0.08f * 0.3f * look.sensitivityAmt, 0.2f);
+  const float settled = look.rotationX;
+  frames(30);
+  EXPECT_EQ(look.rotationX, settled) << "a lifted finger turns nothing";
+}
+
+TEST_F(GameplayScene, PlayerDamageGoesThroughTheBodyAndDeathEndsTheMissionOnce) {
+  boot();
+  gc().takePlayerDamage(30);
+  EXPECT_FLOAT_EQ(player().hitPoints, 70);
+  EXPECT_FALSE(gc().missionOver()) << "a living player is not game over";
+  frames(1);
+  EXPECT_EQ(gc().playerHP, 70);
+  EXPECT_EQ(UIController::instanse->HPText->text, "70");
+  gc().takePlayerDamage(80);
+  EXPECT_TRUE(player().isDead());
+  EXPECT_EQ(gc().outcome(), GameController::Outcome::GameOver);
+  EXPECT_EQ(UIController::instanse->gameOverShown(), 1);
+  player().ApplyDamage(50);
+  gc().level->EnemyKilled(nullptr);
+  EXPECT_EQ(UIController::instanse->gameOverShown(), 1);
+  EXPECT_EQ(UIController::instanse->missionCompleteShown(), 0);
+  frames(95);
+  EXPECT_FLOAT_EQ(rt.time().timeScale(), 0);
+}
+
+}  // namespace
+}  // namespace kestrel
