@@ -12,6 +12,9 @@
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/input_control.h"
 #include "player/body/smooth_mouse_look.h"
+#include "player/weapons/ironsights.h"
+#include "player/weapons/player_weapons.h"
+#include "player/weapons/weapon_behavior.h"
 
 namespace kestrel {
 
@@ -229,6 +232,20 @@ void FPSPlayer::RestartMap() {
   if (InputControl* in = input.get()) in->fireHold = false;
 }
 
+namespace {
+
+WeaponBehavior* currentWeapon() {
+  PlayerWeapons* weapons = PlayerWeapons::instance.get();
+  return weapons ? weapons->CurrentWeaponBehaviorComponent.get() : nullptr;
+}
+
+Ironsights* viewModel() {
+  PlayerWeapons* weapons = PlayerWeapons::instance.get();
+  return weapons ? weapons->IronsightsComponent.get() : nullptr;
+}
+
+}  // namespace
+
 void FPSPlayer::autoFire() {
   if (GameConfiguration::GetStringGameKeyValue("isManualShoot") == "YES") return;
   InputControl* in = input.get();
@@ -237,7 +254,10 @@ void FPSPlayer::autoFire() {
   bool onEnemy = false;
   if (cam && !(mouseLook && mouseLook->thirdPerson)) {
     const Vector3 from = cam->transform().position();
-    const Vector3 dir = cam->transform().rotation() * Vector3::forward();
+    Vector3 dir = cam->transform().rotation() * Vector3::forward();
+    if (const WeaponBehavior* weapon = currentWeapon();
+        weapon && weapon->weaponLookDirection.sqrMagnitude() > math::kEpsilon)
+      dir = weapon->weaponLookDirection.normalized();
     if (auto hit = engine::Physics(runtime()).raycast(from, dir, 1000, layerMask))
       onEnemy = hit->gameObject && hit->gameObject->layer() == 13;
   }
@@ -303,7 +323,17 @@ void FPSPlayer::meterStep(bool enabled, float& points, float maxPoints, float in
 
 void FPSPlayer::zoomStep() {
   const InputControl* in = input.get();
-  const bool held = in && in->zoomHold;
+  const WeaponBehavior* weapon = currentWeapon();
+  const Ironsights* sights = viewModel();
+  if (sights) {
+    zoomDelay = sights->zoomMode == zoomType::hold     ? 0.0f
+                : sights->zoomMode == zoomType::toggle ? 999.0f
+                                                       : 0.4f;
+  }
+  // A press counts only with a weapon that aims, out of a reload, with the gun up.
+  const bool counts = (!weapon || weapon->canZoom) && !(sights && sights->reloading) &&
+                      !(walker && walker->hideWeapon);
+  const bool held = in && in->zoomHold && counts;
   const float now = time().time();
   const float scale = time().timeScale();
   if (held) {

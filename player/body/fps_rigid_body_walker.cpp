@@ -9,6 +9,8 @@
 #include "player/body/fps_player.h"
 #include "player/body/input_control.h"
 #include "player/body/smooth_mouse_look.h"
+#include "player/weapons/player_weapons.h"
+#include "player/weapons/weapon_behavior.h"
 
 namespace kestrel {
 
@@ -141,6 +143,11 @@ WalkerCommand FPSRigidBodyWalker::makeCommand() const {
     c.zoomed = p->zoomed;
   }
   if (const SmoothMouseLook* look = mouseLook.get()) c.lookPitch = look->inputY;
+  if (const PlayerWeapons* weapons = PlayerWeapons::instance.get())
+    if (const WeaponBehavior* weapon = weapons->CurrentWeaponBehaviorComponent.get()) {
+      c.weaponCanZoom = weapon->canZoom;
+      c.weaponCanJumpZoom = weapon->canJumpZoom;
+    }
   c.position = transform().position();
   c.velocity = body_ ? body_->velocity() : Vector3{};
   c.yaw = yawOf(transform().rotation());

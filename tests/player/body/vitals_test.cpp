@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "mission/game_controller.h"
 #include "tests/player/body/player_rig.h"
 
 namespace kestrel::test {
@@ -61,6 +62,23 @@ TEST_F(Vitals, DeathRunsOnceWhateverComesAfter) {
   EXPECT_EQ(clipsPlayed("pain_2"), 2) << "no second death";
   player->HealPlayer(50);
   EXPECT_FLOAT_EQ(player->hitPoints, health) << "the dead are not healed";
+}
+
+TEST_F(Vitals, DeathEndsTheMissionOnceAndStopsTheBody) {
+  auto& gc = rt.activeScene().createObject("GameController").addComponent<GameController>();
+  run(0.1f);
+  ASSERT_EQ(GameController::instance.get(), &gc);
+  stick->moveY = 1;
+  run(0.5f);
+  player->ApplyDamage(120);
+  EXPECT_EQ(gc.outcome(), GameController::Outcome::GameOver);
+  player->ApplyDamage(50);  // hits on the body keep coming
+  run(0.5f);
+  EXPECT_EQ(walker->inputX, 0);
+  EXPECT_EQ(walker->inputY, 0);
+  EXPECT_FALSE(look->canMouseLook) << "the dead do not look around";
+  run(1.2f);
+  EXPECT_EQ(rt.time().timeScale(), 0) << "the game freezes 1.5 s after the death";
 }
 
 TEST_F(Vitals, ThirstKillsOnce) {
