@@ -47,7 +47,7 @@ class WeaponRig {
     w.reloadSnd = testClip("reload");
     w.reloadLastSnd = testClip("reload_last");
     w.bulletMask =
-        engine::layerBit(0) | engine::layerBit(1) | engine::layerBit(13) | engine::layerBit(18);
+        (1u << 0) | (1u << 1) | (1u << 13) | (1u << 18);
     inventory->weaponOrder.emplace_back(&slot);
     return w;
   }
