@@ -50,9 +50,8 @@ std::string openWindow(engine::Runtime& runtime) {
     live->handleEvent(event);
   });
   runtime.system<engine::InputSystem>().setSource(std::move(input));
-  std::string audioError;
-  if (!runtime.system<engine::AudioSystem>().openDevice({}, audioError))
-    std::fprintf(stderr, "kestrel: playing without sound: %s\n", audioError.c_str());
+  // A windowed runtime's audio system opens the sound device (or the dummy one).
+  runtime.system<engine::AudioSystem>();
   return {};
 }
 }  // namespace
