@@ -365,6 +365,7 @@ void Ironsights::update() {
       }
     }
   }
+  h.sensitivitySet = true;
   if (engine::Animator* a = CamAndWeapAnimator.get()) a->speed = std::max(0.0f, bobSpeed);
 }
 

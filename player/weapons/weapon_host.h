@@ -66,9 +66,12 @@ struct WeaponHost {
 
   // ---- look ----
   float sensitivity = 4;
-  float sensitivityAmt = 4;        // written
-  float recoilX = 0, recoilY = 0;  // degrees, written (added)
-  float playerMovedTime = -10;     // s
+  float sensitivityAmt = 4;  // written while a view-model runs
+  bool sensitivitySet = false;
+  // Degrees the weapons added to the look's recoil this frame; handed to
+  // the look and cleared at each sync.
+  float recoilX = 0, recoilY = 0;
+  float playerMovedTime = -10;  // s
   float lookX = 0, lookY = 0;
   bool cameraRotating = false;
   bool dzAiming = false;  // dead-zone aiming
@@ -80,12 +83,15 @@ struct WeaponHost {
   // Set by a damaging hit (the hit marker).
   float lastHitTime = -10;  // s
   int hitMarkerCount = 0;
+  int hitMarkerReported = 0;  // how many of them reached the vitals
 };
 
-// Fills `host` from the player body under `player` (missing components leave
-// their values as they are) and writes the outputs back. Returns false when
-// the body components are not there.
+// Fills `host` from the player body on `player` (input record, vitals,
+// walker; the look and camera they reference); missing components leave
+// their values as they are. Returns false when there is no body.
 bool syncWeaponHostFromBody(WeaponHost& host, engine::GameObject* player);
-void syncWeaponHostToBody(const WeaponHost& host, engine::GameObject* player);
+// Writes the weapons' outputs back: cleared aim, recoil added this frame,
+// look sensitivity, hit marker.
+void syncWeaponHostToBody(WeaponHost& host, engine::GameObject* player);
 
 }  // namespace kestrel
