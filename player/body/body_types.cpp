@@ -1,6 +1,7 @@
 #include "player/body/body_types.h"
 
 #include "engine/core/reflection.h"
+#include "player/body/footsteps.h"
 #include "player/body/fps_player.h"
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/input_control.h"
@@ -15,7 +16,9 @@ void registerPlayerBodyTypes() {
   types.ensure<FPSPlayer>();
   types.ensure<FPSRigidBodyWalker>();
   types.ensure<LadderOld>();
+  types.ensure<EdgeClimbTriggerActivate>();
   types.ensure<SmoothMouseLook>();
+  types.ensure<Footsteps>();
   types.ensure<CameraControl>();
 }
 

@@ -108,6 +108,20 @@ void FPSPlayer::start() {
   nextHungerPenalty_ = nextThirstPenalty_ = now;
 }
 
+namespace {
+
+WeaponBehavior* currentWeapon() {
+  PlayerWeapons* weapons = PlayerWeapons::instance.get();
+  return weapons ? weapons->CurrentWeaponBehaviorComponent.get() : nullptr;
+}
+
+Ironsights* viewModel() {
+  PlayerWeapons* weapons = PlayerWeapons::instance.get();
+  return weapons ? weapons->IronsightsComponent.get() : nullptr;
+}
+
+}  // namespace
+
 void FPSPlayer::playFx(const engine::AudioClipPtr& clip) {
   if (!clip) return;
   if (engine::AudioSource* fx = otherfx_.get()) {
@@ -130,7 +144,7 @@ void FPSPlayer::flashPain(float fadeLength) {
   }
 }
 
-void FPSPlayer::joltView(float damage, bool blocked) {
+void FPSPlayer::joltView(float damage, bool blocked, bool aimed) {
   engine::GameObject* cam = cameraObj.get();
   if (!cam || (mouseLook && mouseLook->thirdPerson)) return;
   auto kick = [this] {
@@ -143,14 +157,14 @@ void FPSPlayer::joltView(float damage, bool blocked) {
   const Vector3 euler = cam->transform().localEulerAngles();
   const Quaternion target = Quaternion::euler(euler.x - pitch, euler.y - yaw, euler.z);
   float amount = math::safeDivide(damage, painScreenKickAmt * 10, 0.0f);
-  if (zoomed) amount /= 3;
+  if (aimed) amount /= 3;
   if (blocked) amount = 0.025f;
   amount = math::clamp(amount, 0.0f, 0.15f);
   cam->transform().setLocalRotation(
       Quaternion::slerp(cam->transform().localRotation(), target, amount));
 }
 
-void FPSPlayer::ApplyDamage(float damage, engine::Transform* /*attacker*/, bool /*isMeleeAttack*/) {
+void FPSPlayer::ApplyDamage(float damage, engine::Transform* attacker, bool isMeleeAttack) {
   if (!std::isfinite(damage)) {
     engine::logWarning("FPSPlayer: ignored damage that is not a number ({})", damage);
     return;
@@ -160,15 +174,35 @@ void FPSPlayer::ApplyDamage(float damage, engine::Transform* /*attacker*/, bool 
     return;
   }
   const float now = time().time();
+  WeaponBehavior* weapon = currentWeapon();
+  const bool weaponBlocks = weapon && weapon->zoomIsBlock;
+
+  // A weapon that blocks instead of aiming turns part of a hit from the front.
+  bool blocked = false;
+  if (attacker && weaponBlocks && weapon->blockDefenseAmt > 0 && zoomed &&
+      (!weapon->onlyBlockMelee || isMeleeAttack) &&
+      now - weapon->shootStartTime > weapon->fireRate) {
+    Vector3 toAttacker = attacker->position() - transform().position();
+    const Vector3 forward = transform().rotation() * Vector3::forward();
+    blockAngle = toAttacker.sqrMagnitude() > math::kEpsilon
+                     ? Vector3::dot(toAttacker.normalized(), forward)
+                     : 1.0f;
+    if (blockAngle > weapon->blockCoverage) {
+      blocked = true;
+      blockState = true;
+      damage *= 1 - weapon->blockDefenseAmt;
+    }
+  }
+
   timeLastDamaged = now;
   if (!invulnerable) hitPoints -= damage;
-  flashPain(0.75f);
+  if (!blocked) flashPain(0.75f);
 
   if (now > gotHitTimer) {
     engine::AudioClipPtr clip;
     if (walker && walker->holdingBreath)
       clip = painDrown;
-    else if (painBig && painLittle)
+    else if (!blocked && painBig && painLittle)
       clip = (damage > 30 || hitPoints < 40) ? painBig : painLittle;
     if (clip) {
       playFx(clip);
@@ -176,7 +210,13 @@ void FPSPlayer::ApplyDamage(float damage, engine::Transform* /*attacker*/, bool 
       gotHitTimer = now + random().range(0.5f, 0.75f);
     }
   }
-  joltView(damage, false);
+  joltView(damage, blocked, zoomed && !weaponBlocks);
+  if (weaponBlocks) {
+    if (weapon->hitCancelsBlock)
+      zoomed = false;
+    else
+      blockState = false;
+  }
   if (hitPoints < 1) gameObject().sendMessage("Die");
 }
 
@@ -231,20 +271,6 @@ void FPSPlayer::RestartMap() {
   if (FPSRigidBodyWalker* w = walker.get()) w->inputX = w->inputY = 0;
   if (InputControl* in = input.get()) in->fireHold = false;
 }
-
-namespace {
-
-WeaponBehavior* currentWeapon() {
-  PlayerWeapons* weapons = PlayerWeapons::instance.get();
-  return weapons ? weapons->CurrentWeaponBehaviorComponent.get() : nullptr;
-}
-
-Ironsights* viewModel() {
-  PlayerWeapons* weapons = PlayerWeapons::instance.get();
-  return weapons ? weapons->IronsightsComponent.get() : nullptr;
-}
-
-}  // namespace
 
 void FPSPlayer::autoFire() {
   if (GameConfiguration::GetStringGameKeyValue("isManualShoot") == "YES") return;

@@ -114,7 +114,7 @@ class FPSPlayer : public engine::Component {
 
  private:
   void flashPain(float fadeLength);
-  void joltView(float damage, bool blocked);
+  void joltView(float damage, bool blocked, bool aimed);
   void playFx(const engine::AudioClipPtr& clip);
   void autoFire();
   void bulletTimeStep();

@@ -1,11 +1,13 @@
 #include "player/body/fps_rigid_body_walker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
+#include "player/body/footsteps.h"
 #include "player/body/fps_player.h"
 #include "player/body/input_control.h"
 #include "player/body/smooth_mouse_look.h"
@@ -187,6 +189,13 @@ void FPSRigidBodyWalker::playAt(const engine::AudioClipPtr& clip) {
   runtime().system<engine::AudioSystem>().playClipAtPoint(clip, at, 1);
 }
 
+engine::AudioClipPtr FPSRigidBodyWalker::landingClip() const {
+  if (!climbing)
+    if (const Footsteps* steps = getComponent<Footsteps>())
+      if (engine::AudioClipPtr clip = steps->landingClip(groundTag)) return clip;
+  return landfx;
+}
+
 void FPSRigidBodyWalker::update() {
   if (time().timeScale() <= 0 || !body_) return;
   // The body faces where the view faces (yaw only).
@@ -199,7 +208,7 @@ void FPSRigidBodyWalker::update() {
     playAt(jumpfx);
     body_->addForce(Vector3{0, r.jumpVelocityChange, 0}, engine::ForceMode::VelocityChange);
   }
-  if (r.landedFromJump) playAt(landfx);
+  if (r.landedFromJump) playAt(landingClip());
   if (leanCollider)
     if (auto* sphere = dynamic_cast<engine::SphereCollider*>(leanCollider.get()))
       sphere->setRadius(capsuleCheckRadius);
@@ -214,10 +223,55 @@ void FPSRigidBodyWalker::applyCapsuleHeight() {
   }
 }
 
+void FPSRigidBodyWalker::weaponRulesBeforeStep(const WalkerCommand& cmd) {
+  PlayerWeapons* weapons = PlayerWeapons::instance.get();
+  WeaponBehavior* weapon = weapons ? weapons->CurrentWeaponBehaviorComponent.get() : nullptr;
+  if (!weapon) return;
+  // A reload asked for while sprinting ends the sprint when the weapon can reload.
+  if (sprintActive && cmd.reloadPress && !sprintReload && weapon->CheckForReload())
+    sprintActive = false;
+  if (weapon->meleeActive && sprintActive) {
+    sprintActive = false;
+    cancelSprint = true;
+  }
+}
+
+void FPSRigidBodyWalker::weaponHidden() {
+  PlayerWeapons* weapons = PlayerWeapons::instance.get();
+  if (!weapons) return;
+  weapons->pullGrenadeState = weapons->grenadeThrownState = weapons->offhandThrowActive = false;
+  if (WeaponBehavior* weapon = weapons->CurrentWeaponBehaviorComponent.get())
+    weapon->CancelWeaponPull(false);
+}
+
+void FPSRigidBodyWalker::onCollisionStay(const engine::Collision& collision) {
+  const float lowerSphere = capsuleCentre().y - capsuleHeight * 0.5f + radius_;
+  float lowest = transform().position().y;
+  bool steep = false;
+  for (int i = 0; i < collision.contactCount; ++i) {
+    const engine::ContactPoint& c = collision.contacts[static_cast<size_t>(i)];
+    if (c.point.y >= lowerSphere + capsuleCheckRadius) continue;
+    lowest = std::min(lowest, c.point.y);
+    if (engine::Vector3::angle(c.normal, Vector3::up()) > static_cast<float>(slopeLimit))
+      steep = true;
+  }
+  lowpos_ = lowest;
+  capsuleTooSteep = steep && !inWater && lowest < lowerSphere - 0.2f;
+}
+
+void FPSRigidBodyWalker::onCollisionExit(const engine::Collision&) {
+  capsuleTooSteep = false;
+  inWater = false;
+  lowpos_ = transform().position().y;
+}
+
 void FPSRigidBodyWalker::fixedUpdate() {
   if (time().timeScale() <= 0 || !body_) return;
   const WalkerCommand cmd = makeCommand();
+  weaponRulesBeforeStep(cmd);
   const WalkerStepResult r = walkerStep(*this, *this, cmd, makeTrace());
+  if (hideWeapon && !hidWeapon_) weaponHidden();
+  hidWeapon_ = hideWeapon;
 
   if (r.frictionToMoving || r.frictionToStanding) {
     engine::PhysicMaterial m = capsule_->material();
@@ -230,7 +284,7 @@ void FPSRigidBodyWalker::fixedUpdate() {
   if (r.raise > 0) transform().setPosition(transform().position() + Vector3{0, r.raise, 0});
   if (r.fallDamage > 0)
     if (FPSPlayer* p = fpsPlayer.get()) p->ApplyDamage(r.fallDamage);
-  if (r.landed) playAt(landfx);
+  if (r.landed) playAt(landingClip());
   if (r.staminaRanOut) playAt(catchBreath);
   if (r.disableLook)
     if (SmoothMouseLook* look = mouseLook.get()) look->canMouseLook = false;
@@ -242,6 +296,14 @@ void FPSRigidBodyWalker::fixedUpdate() {
   if (r.setVerticalVelocity) change.y = *r.setVerticalVelocity - cmd.velocity.y;
   if (change.sqrMagnitude() > 0) body_->addForce(change, engine::ForceMode::VelocityChange);
   if (r.extraGravity) body_->addForce(cmd.gravity * body_->mass(), engine::ForceMode::Force);
+}
+
+void EdgeClimbTriggerActivate::reflect(engine::TypeBuilder& t) {
+  t.field("triggerToActivate", &EdgeClimbTriggerActivate::triggerToActivate);
+}
+
+void EdgeClimbTriggerActivate::onTriggerEnter(engine::Collider&) {
+  if (engine::Collider* c = triggerToActivate.get()) c->setEnabled(true);
 }
 
 void LadderOld::reflect(engine::TypeBuilder& t) {

@@ -49,6 +49,9 @@ class FPSRigidBodyWalker : public engine::Component, public WalkerTuning, public
 
   static void reflect(engine::TypeBuilder& t);
 
+  void onCollisionStay(const engine::Collision& collision) override;
+  void onCollisionExit(const engine::Collision& collision) override;
+
  protected:
   void awake() override;
   void start() override;
@@ -58,10 +61,25 @@ class FPSRigidBodyWalker : public engine::Component, public WalkerTuning, public
  private:
   void applyCapsuleHeight();
   void playAt(const engine::AudioClipPtr& clip);
+  // The surface's landing clip (from Footsteps), else landfx.
+  engine::AudioClipPtr landingClip() const;
+  void weaponRulesBeforeStep(const WalkerCommand& cmd);
+  void weaponHidden();
 
   engine::Ref<engine::Rigidbody> body_;
   engine::Ref<engine::CapsuleCollider> capsule_;
   float radius_ = 0.5f;
+  float lowpos_ = 0;  // m, the lowest contact of the last touch
+  bool hidWeapon_ = false;
+};
+
+// Enables another trigger when anything enters this one (edge climbing).
+class EdgeClimbTriggerActivate : public engine::Component {
+  KESTREL_COMPONENT(EdgeClimbTriggerActivate)
+ public:
+  engine::Ref<engine::Collider> triggerToActivate;
+  static void reflect(engine::TypeBuilder& t);
+  void onTriggerEnter(engine::Collider& other) override;
 };
 
 // A ladder: while the player's body stays inside this trigger it climbs.

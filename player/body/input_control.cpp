@@ -70,10 +70,27 @@ Vector2 InputControl::applyDeadzone(Vector2 axes, float deadzone) {
   return axes * scale;
 }
 
+void InputControl::readKeys(const engine::InputState& keys) {
+  using engine::Key;
+  forwardHold = keys.key(Key::W) || keys.key(Key::Up);
+  backHold = keys.key(Key::S) || keys.key(Key::Down);
+  leftHold = keys.key(Key::A) || keys.key(Key::Left);
+  rightHold = keys.key(Key::D) || keys.key(Key::Right);
+  // Edges only, so the on-screen buttons keep the flags they set.
+  auto edge = [&keys](Key k, bool& flag) {
+    if (keys.keyDown(k)) flag = true;
+    if (keys.keyUp(k)) flag = false;
+  };
+  edge(Key::LeftShift, sprintHold);
+  edge(Key::Space, jumpPress);
+  edge(Key::C, crouchHold);
+}
+
 void InputControl::update() {
+  const engine::InputState& pad = runtime().system<engine::InputSystem>().state();
+  readKeys(pad);
   moveXButton = (rightHold == leftHold) ? 0.0f : (rightHold ? 1.0f : -1.0f);
   moveYButton = (forwardHold == backHold) ? 0.0f : (forwardHold ? 1.0f : -1.0f);
-  const engine::InputState& pad = runtime().system<engine::InputSystem>().state();
   moveInput = applyDeadzone({pad.axis("Joystick Move X"), pad.axis("Joystick Move Y")}, deadzone);
   lookInput = applyDeadzone({pad.axis("Joystick Look X"), pad.axis("Joystick Look Y")}, deadzone);
   moveX = moveXButton + moveInput.x;

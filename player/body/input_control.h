@@ -9,6 +9,10 @@
 // Readers (walker, look, weapons) run at the default order 0 or later.
 #include "engine/core/component.h"
 
+namespace engine {
+class InputState;
+}
+
 namespace kestrel {
 
 inline constexpr int kPadInputOrder = -300;
@@ -50,6 +54,8 @@ class InputControl : public engine::Component {
   bool selectWeap3Press = false, selectWeap4Press = false, selectWeap5Press = false;
   bool selectWeap6Press = false, selectWeap7Press = false, selectWeap8Press = false;
   bool selectWeap9Press = false;
+
+  // Direction holds: set from the desktop keys (a phone never sets them).
   bool leftHold = false, rightHold = false, forwardHold = false, backHold = false;
   float moveXButton = 0, moveYButton = 0;
 
@@ -107,6 +113,8 @@ class InputControl : public engine::Component {
 
  private:
   void endAutoWalk();
+  // Desktop keys: WASD or the arrows steer, Shift runs, Space jumps, C crouches.
+  void readKeys(const engine::InputState& keys);
 };
 
 // Runs the auto-walk step after the touch controller in each frame; added to

@@ -2,6 +2,7 @@
 // crouching under a beam, jumping onto a box, falling from a ledge, ladders.
 #include <gtest/gtest.h>
 
+#include "player/body/footsteps.h"
 #include "tests/player/body/player_rig.h"
 
 namespace kestrel::test {
@@ -117,6 +118,27 @@ TEST_F(PlayerScenario, HoldingJumpJumpsAgainAfterEachLanding) {
 }
 
 // A ledge of the given height over the floor; the player walks off it.
+TEST_F(PlayerScenario, StepsSoundOfTheSurfaceUnderfootAndNotWhenStill) {
+  floor().setTag("Wood");
+  spawn({0, 0, 0});
+  auto* steps = walker->getComponent<Footsteps>();
+  ASSERT_NE(steps, nullptr);
+  auto& audio = rt.system<engine::AudioSystem>();
+  steps->woodSteps = {audio.clip("footstep_3")};
+  run(0.5f);
+  steps->FootstepSfx();
+  EXPECT_EQ(steps->stepsPlayed(), 0) << "standing still";
+  stick->moveY = 1;
+  run(0.5f);
+  steps->FootstepSfx();
+  EXPECT_EQ(clipsPlayed("footstep_3"), 1);
+  EXPECT_EQ(steps->materialType, "Wood");
+  // A surface with no clips of its own repeats the last step.
+  steps->woodSteps.clear();
+  steps->FootstepSfx();
+  EXPECT_EQ(clipsPlayed("footstep_3"), 2);
+}
+
 class LedgeFall : public PlayerWorld, public ::testing::WithParamInterface<float> {};
 
 TEST_P(LedgeFall, FallingHurtsByTheDropBeyondTheThreshold) {

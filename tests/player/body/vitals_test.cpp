@@ -5,10 +5,14 @@
 #include <limits>
 
 #include "mission/game_controller.h"
+#include "player/weapons/player_weapons.h"
+#include "player/weapons/weapon_behavior.h"
 #include "tests/player/body/player_rig.h"
 
 namespace kestrel::test {
 namespace {
+
+using engine::Vector3;
 
 class Vitals : public PlayerWorld {
  protected:
@@ -79,6 +83,41 @@ TEST_F(Vitals, DeathEndsTheMissionOnceAndStopsTheBody) {
   EXPECT_FALSE(look->canMouseLook) << "the dead do not look around";
   run(1.2f);
   EXPECT_EQ(rt.time().timeScale(), 0) << "the game freezes 1.5 s after the death";
+}
+
+TEST_F(Vitals, ABlockingWeaponTurnsPartOfAHitFromTheFront) {
+  // A melee weapon that blocks instead of aiming, held up (zoomed).
+  engine::GameObject& held = rt.activeScene().createObject("Held weapon");
+  held.setActive(false);
+  auto& weapons = held.addComponent<PlayerWeapons>();
+  auto& weapon = held.addComponent<WeaponBehavior>();
+  weapons.CurrentWeaponBehaviorComponent = &weapon;
+  PlayerWeapons::instance = &weapons;
+  weapon.zoomIsBlock = true;
+  weapon.blockDefenseAmt = 0.5f;
+  weapon.blockCoverage = 0.45f;
+  weapon.hitCancelsBlock = false;
+  weapon.shootStartTime = -10;
+  engine::GameObject& attacker = rt.activeScene().createObject("Attacker");
+  struct Case {
+    const char* name;
+    Vector3 from;  // relative to the player, who faces +z
+    bool withAttacker;
+    float health;
+  };
+  for (const Case c : {Case{"in front", {0, 0, 5}, true, 90}, Case{"behind", {0, 0, -5}, true, 80},
+                       Case{"no attacker", {}, false, 80}}) {
+    SCOPED_TRACE(c.name);
+    player->hitPoints = 100;
+    player->painFlashAlpha = 0;
+    player->zoomed = true;
+    attacker.transform().setPosition(walker->transform().position() + c.from);
+    player->ApplyDamage(20, c.withAttacker ? &attacker.transform() : nullptr, true);
+    EXPECT_FLOAT_EQ(player->hitPoints, c.health);
+    EXPECT_EQ(player->painFlashAlpha > 0, c.health < 90) << "a blocked hit does not flash";
+    EXPECT_FALSE(player->blockState) << "cleared after the hit";
+  }
+  PlayerWeapons::instance = nullptr;
 }
 
 TEST_F(Vitals, ThirstKillsOnce) {
