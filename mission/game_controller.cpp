@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "ads/ads_manager.h"
 #include "engine/audio/audio_source.h"
@@ -154,7 +156,10 @@ void GameController::awake() {
 
   if (!instance) instance = this;
 
-  if (level) setActive(mapBtn, !level->NoMap), setActive(noMapBtn, level->NoMap);
+  if (level) {
+    setActive(mapBtn, !level->NoMap);
+    setActive(noMapBtn, level->NoMap);
+  }
 }
 
 void GameController::start() {
@@ -391,29 +396,36 @@ void GameController::OnRewardVideoComplete(int /*value*/, const std::string& typ
 }
 
 void GameController::setUpEnvoirment() {
+  // Per level number: the segments switched off, and from which segment on all
+  // the rest go too (none when past the end).
+  struct Off {
+    std::vector<size_t> segments;
+    size_t allFrom = SIZE_MAX;
+    size_t subsegment = SIZE_MAX;
+  };
   const int n = Globals::currentLevelNumber;
-  auto seg = [this](size_t i) { switchOff(segments, i); };
-  if (n == 1) {
-    switchOffFrom(segments, 1);
-    switchOff(subsegments, 0);
-  } else if (n == 2 || n == 3) {
-    switchOffFrom(segments, 1);
-  } else if (n == 4 || n == 5) {
-    switchOffFrom(segments, 1);
-    switchOff(subsegments, 1);
-  } else if (n == 6 || n == 20) {
-    seg(2), seg(3);
-  } else if (n == 7) {
-    seg(0), seg(2), seg(3);
-  } else if (n == 8 || n == 9) {
-    seg(0), seg(3);
-  } else if (n == 10) {
-    seg(0), seg(1), seg(3);
-  } else if (n >= 11 && n <= 16) {
-    seg(0), seg(1);
-  } else if (n >= 17 && n <= 19) {
-    seg(3), seg(0);
-  }
+  Off off;
+  if (n == 1)
+    off = {{}, 1, 0};
+  else if (n == 2 || n == 3)
+    off = {{}, 1};
+  else if (n == 4 || n == 5)
+    off = {{}, 1, 1};
+  else if (n == 6 || n == 20)
+    off = {{2, 3}};
+  else if (n == 7)
+    off = {{0, 2, 3}};
+  else if (n == 8 || n == 9)
+    off = {{0, 3}};
+  else if (n == 10)
+    off = {{0, 1, 3}};
+  else if (n >= 11 && n <= 16)
+    off = {{0, 1}};
+  else if (n >= 17 && n <= 19)
+    off = {{3, 0}};
+  for (size_t i : off.segments) switchOff(segments, i);
+  switchOffFrom(segments, off.allFrom);
+  switchOff(subsegments, off.subsegment);
 }
 
 // ---------------------------------------------------------------- effects, map, music

@@ -5,6 +5,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/ui/graphic.h"
 #include "mission/game_configuration.h"
+#include "mission/globals.h"
 #include "mission_fixture.h"
 
 namespace kestrel {
@@ -271,6 +272,36 @@ TEST_F(MissionFlow, LevelStartPanelThenStartButtonThenHud) {
   frames(1);
   EXPECT_FALSE(hud().levelStartParent->activeSelf());
   EXPECT_TRUE(hud().hudParent->activeSelf());
+}
+
+TEST_F(MissionFlow, EnvironmentSegmentsSwitchedOffByLevelNumber) {
+  struct Case {
+    int level;
+    const char* segments;     // '1' on, '0' off, for segments 0..4
+    const char* subsegments;  // for subsegments 0..1
+  };
+  const Case cases[] = {{1, "10000", "01"},  {3, "10000", "11"},  {5, "10000", "10"},
+                        {6, "11001", "11"},  {7, "01001", "11"},  {10, "00101", "11"},
+                        {16, "00111", "11"}, {18, "01101", "11"}, {21, "11111", "11"}};
+  load(missionScene());
+  frames(1);
+  std::vector<engine::GameObject*> segments, subsegments;
+  for (int i = 0; i < 5; ++i) segments.push_back(&rt.activeScene().createObject("Segment"));
+  for (int i = 0; i < 2; ++i) subsegments.push_back(&rt.activeScene().createObject("Sub"));
+  gc().segments.assign(segments.begin(), segments.end());
+  gc().subsegments.assign(subsegments.begin(), subsegments.end());
+  for (const Case& c : cases) {
+    for (auto* o : segments) o->setActive(true);
+    for (auto* o : subsegments) o->setActive(true);
+    Globals::currentLevelNumber = c.level;
+    gc().setUpEnvoirment();
+    std::string seen, subSeen;
+    for (auto* o : segments) seen += o->activeSelf() ? '1' : '0';
+    for (auto* o : subsegments) subSeen += o->activeSelf() ? '1' : '0';
+    EXPECT_EQ(seen, c.segments) << "level " << c.level;
+    EXPECT_EQ(subSeen, c.subsegments) << "level " << c.level;
+  }
+  Globals::currentLevelNumber = 1;
 }
 
 }  // namespace
