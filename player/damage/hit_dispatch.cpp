@@ -55,14 +55,14 @@ bool hitWorldProp(GameObject& object, const DamageHit& hit, HitSource source) {
     case HitSource::Weapon: {
       bool took = damageProp<AppleFall>(object, d);
       return damageProp<BreakableObject>(object, d) || damageProp<ExplosiveObject>(object, d) ||
-             took;
+             damageProp<MineExplosion>(object, d) || took;
     }
     case HitSource::Blast:
       return damageProp<BreakableObject>(object, d) || damageProp<AppleFall>(object, d) ||
-             damageProp<ExplosiveObject>(object, d);
+             damageProp<ExplosiveObject>(object, d) || damageProp<MineExplosion>(object, d);
     case HitSource::MineBlast:
       return damageProp<BreakableObject>(object, d) || damageProp<ExplosiveObject>(object, d) ||
-             damageProp<AppleFall>(object, d);
+             damageProp<MineExplosion>(object, d) || damageProp<AppleFall>(object, d);
     case HitSource::NpcShot:
       return false;
   }

@@ -15,6 +15,7 @@ void registerEffectTypes() {
   registry.ensure<FadeOutDecals>();
   registry.ensure<ExplosiveObject>();
   registry.ensure<GrenadeObject>();
+  registry.ensure<MineExplosion>();
   registry.ensure<BreakableObject>();
   registry.ensure<AppleFall>();
 }

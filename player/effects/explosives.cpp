@@ -195,6 +195,159 @@ void GrenadeObject::update() {
   if (time().time() > startTime + fuseTimeAmt) explosive->ApplyDamage(explosive->hitPoints + 1);
 }
 
+// ---- MineExplosion ----
+
+void MineExplosion::reflect(engine::TypeBuilder& t) {
+  t.field("WeaponEffectsComponent", &MineExplosion::WeaponEffectsComponent)
+      .field("explosionDamage", &MineExplosion::explosionDamage)
+      .field("damageDelay", &MineExplosion::damageDelay)
+      .field("blastForce", &MineExplosion::blastForce)
+      .field("explosionFX", &MineExplosion::explosionFX)
+      .field("beepFx", &MineExplosion::beepFx)
+      .field("isRadiusCollider", &MineExplosion::isRadiusCollider)
+      .field("blastMask", &MineExplosion::blastMask)
+      .field("initPosMask", &MineExplosion::initPosMask)
+      .operation("ApplyDamage", &MineExplosion::ApplyDamage)
+      .operation("Detonate", &MineExplosion::Detonate)
+      .operation("DetectDestroyed", &MineExplosion::DetectDestroyed);
+}
+
+void MineExplosion::awake() {
+  myTransform = &transform();
+  source_ = getComponent<engine::AudioSource>();
+}
+
+MineExplosion* MineExplosion::root() {
+  if (!isRadiusCollider) return this;
+  engine::Transform* parent = transform().parent();
+  auto* r = parent ? parent->gameObject().getComponent<MineExplosion>() : nullptr;
+  return r ? r : this;
+}
+
+MineExplosion* MineExplosion::radiusPart() {
+  for (engine::Transform* child : transform().children())
+    if (auto* m = child->gameObject().getComponent<MineExplosion>(); m && m->isRadiusCollider)
+      return m;
+  return nullptr;
+}
+
+void MineExplosion::start() {
+  if (isRadiusCollider) return;
+  if (!WeaponEffectsComponent)
+    if (auto* effects = runtime().findObjectOfType<WeaponEffects>())
+      WeaponEffectsComponent = effects;
+  if (MineExplosion* part = radiusPart())
+    if (auto* sphere = part->getComponent<engine::SphereCollider>())
+      radius = sphere->radius() * std::fabs(part->transform().lossyScale().x);
+  // Settle on the ground below.
+  engine::Physics physics(runtime());
+  const Vector3 down = -transform().up();
+  for (const auto& hit : physics.raycastAll(transform().position(), down, 2, initPosMask,
+                                            engine::QueryTriggers::Ignore)) {
+    if (hit.collider && ownedBy(*hit.collider, transform())) continue;
+    transform().setPosition(hit.point);
+    transform().setRotation(engine::Quaternion::fromToRotation(transform().up(), hit.normal) *
+                            transform().rotation());
+    inPosition = true;
+    break;
+  }
+}
+
+void MineExplosion::disableRadius() {
+  MineExplosion* part = radiusPart();
+  if (!part) return;
+  part->detonated = true;
+  for (auto* c : part->gameObject().getComponents<engine::SphereCollider>()) c->setEnabled(false);
+}
+
+void MineExplosion::onTriggerEnter(Collider& other) {
+  if (!isRadiusCollider || detonated || other.isTrigger()) return;
+  const int layer = other.gameObject().layer();
+  if (layer != kLayerPlayer && layer != kLayerCharacters && !other.attachedRigidbody()) return;
+  MineExplosion* mine = root();
+  if (mine == this || mine->detonated) return;
+  detonated = true;
+  mine->detonated = true;
+  mine->triggered = true;
+  mine->disableRadius();
+  mine->startRoutine("Detonate", mine->Detonate());
+  // A stepped-on mine is cleared away too once its sound is over.
+  mine->startRoutine("DetectDestroyed", mine->DetectDestroyed());
+}
+
+void MineExplosion::ApplyDamage(float) {
+  MineExplosion* mine = root();
+  if (mine->detonated) return;
+  mine->detonated = true;
+  mine->disableRadius();
+  mine->startRoutine("Detonate", mine->Detonate());
+  mine->startRoutine("DetectDestroyed", mine->DetectDestroyed());
+}
+
+void MineExplosion::explode() {
+  explodePos = transform().position();
+  if (WeaponEffects* effects = WeaponEffectsComponent.get()) effects->ExplosionEffect(explodePos);
+  setRenderersShown(gameObject(), false);
+  const float scale = time().timeScale();
+  const float pitch = random().range(0.75f * scale, scale);
+  if (engine::AudioSource* source = source_.get(); source && explosionFX) {
+    source->clip = explosionFX;
+    source->pitch = pitch;
+    source->play();
+  } else if (explosionFX) {
+    source_ = PlayAudioAtPos::PlayClipAt(explosionFX, explodePos, 1, 1, pitch);
+  }
+  audioPlayed = true;
+}
+
+engine::TimedRoutine MineExplosion::Detonate() {
+  if (triggered) {
+    if (beepFx) PlayAudioAtPos::PlayClipAt(beepFx, transform().position(), 1);
+    co_await engine::waitSeconds(damageDelay);
+    explode();
+    Blast();
+  } else {
+    explode();
+    co_await engine::waitSeconds(damageDelay);
+    Blast();
+  }
+}
+
+int MineExplosion::Blast() {
+  engine::Physics physics(runtime());
+  const Vector3 centre = transform().position();
+  int damagedCount = 0;
+  for (Collider* c :
+       physics.overlapSphere(centre, 1.5f * radius, blastMask, engine::QueryTriggers::Ignore)) {
+    if (!c || ownedBy(*c, transform())) continue;
+    // Seen from the target, the first thing on the way must be the mine.
+    auto line = physics.linecast(c->transform().position(), centre, blastMask,
+                                 engine::QueryTriggers::Ignore);
+    if (line && !(line->collider && ownedBy(*line->collider, transform()))) continue;
+    DamageHit hit;
+    hit.damage = explosionDamage;
+    hit.attackerPosition = centre;
+    hit.isExplosion = true;
+    if (dispatchHit(c->gameObject(), hit, HitSource::MineBlast).damaged) ++damagedCount;
+    if (engine::Rigidbody* body = c->attachedRigidbody(); body && radius > 0)
+      body->addExplosionForce(blastForce * body->mass(), centre, radius, 3,
+                              engine::ForceMode::Impulse);
+  }
+  for (auto* box : gameObject().getComponents<engine::BoxCollider>()) box->setEnabled(false);
+  return damagedCount;
+}
+
+engine::TimedRoutine MineExplosion::DetectDestroyed() {
+  for (;;) {
+    co_await engine::waitSeconds(0.5f);
+    if (!audioPlayed) continue;
+    if (source_ && source_->isPlaying() && source_->clip == explosionFX) continue;
+    returnMarksToPool(gameObject());
+    engine::destroy(&gameObject());
+    co_return;
+  }
+}
+
 // ---- BreakableObject ----
 
 void BreakableObject::reflect(engine::TypeBuilder& t) {

@@ -73,6 +73,51 @@ class GrenadeObject : public engine::Component {
   void update() override;
 };
 
+// A land mine: a root with this component and a box collider, and a child
+// with this component and a trigger sphere whose radius sizes the blast.
+// Stepped on, it beeps and goes off after its delay; shot, it goes off at
+// once and blasts after its delay. The blast is full damage, no fall-off.
+class MineExplosion : public engine::Component {
+  KESTREL_COMPONENT(MineExplosion)
+
+ public:
+  engine::Ref<WeaponEffects> WeaponEffectsComponent;
+  float explosionDamage = 200;
+  float damageDelay = 0.2f;  // s
+  float blastForce = 15;     // impulse per kg
+  engine::AudioClipPtr explosionFX, beepFx;
+  float radius = 0;  // m, the child's sphere radius (taken at start)
+  bool isRadiusCollider = false;
+  engine::LayerMask blastMask = engine::layerBit(0) | engine::layerBit(11) | engine::layerBit(13);
+  engine::LayerMask initPosMask = engine::layerBit(0);
+  engine::Transform* myTransform = nullptr;
+  bool audioPlayed = false;
+  bool triggered = false;
+  bool detonated = false;
+  bool inPosition = false;
+  engine::Vector3 explodePos;
+
+  void ApplyDamage(float damage);
+  engine::TimedRoutine Detonate();
+  engine::TimedRoutine DetectDestroyed();
+  // The blast itself, now: returns how many colliders took damage.
+  int Blast();
+  void onTriggerEnter(engine::Collider& other) override;
+
+  static void reflect(engine::TypeBuilder& t);
+
+ protected:
+  void awake() override;
+  void start() override;
+
+ private:
+  MineExplosion* root();
+  MineExplosion* radiusPart();
+  void explode();
+  void disableRadius();
+  engine::Ref<engine::AudioSource> source_;
+};
+
 // A prop that breaks: emits its break particles, hides and is destroyed
 // once they are gone.
 class BreakableObject : public engine::Component {

@@ -125,6 +125,49 @@ TEST_F(ExplosivesTest, AGrenadeGoesOffTheFrameAfterItsFuseAndReturnsToThePool) {
   EXPECT_FLOAT_EQ(explosive->hitPoints, explosive->initialHitPoints);
 }
 
+TEST_F(ExplosivesTest, AMineSteppedOnBeepsThenBlastsAtFullDamageWithinReach) {
+  GameObject& mine = spawn("templates/targets/land_mine.json", {0, 0.5f, 0});
+  BreakableObject& close = crate("Close", {1.5f, 0.25f, 0});    // inside 1.5 x 1.2 m
+  BreakableObject& beyond = crate("Beyond", {2.2f, 0.25f, 0});  // outside
+  frames(1);
+  auto* root = mine.getComponent<MineExplosion>();
+  EXPECT_TRUE(root->inPosition);
+  EXPECT_NEAR(mine.transform().position().y, 0, 1e-3f);  // settled on the floor
+  EXPECT_FLOAT_EQ(root->radius, 1.2f);
+
+  GameObject& rock = box("Rock", {0.3f, 0.6f, 0}, {0.2f, 0.2f, 0.2f});
+  rock.addComponent<engine::Rigidbody>();
+  int frame = 0;
+  while (!root->triggered && frame < 120) {
+    rt.step(1.0f / 60);
+    ++frame;
+  }
+  ASSERT_TRUE(root->triggered);
+  EXPECT_FALSE(root->audioPlayed);  // the beep, then the delay
+  runFor(0.25f);
+  EXPECT_TRUE(root->audioPlayed);
+  EXPECT_TRUE(close.broken);  // 200, no fall-off
+  EXPECT_FLOAT_EQ(beyond.hitPoints, 150);
+  runFor(5);
+  EXPECT_EQ(rt.find("Land Mine"), nullptr);
+}
+
+TEST_F(ExplosivesTest, AMineShotGoesOffAtOnceAndBlastsItsDelayLater) {
+  GameObject& mine = spawn("templates/targets/land_mine.json", {0, 0.5f, 0});
+  BreakableObject& close = crate("Close", {0, 0.25f, 1.2f});
+  BreakableObject& covered = crate("Covered", {-1.5f, 0.25f, 0});
+  box("Cover", {-0.8f, 0.3f, 0}, {0.1f, 0.6f, 1});
+  frames(1);
+  auto* root = mine.getComponent<MineExplosion>();
+  EXPECT_TRUE(shoot(mine, 5).damaged);
+  EXPECT_TRUE(root->audioPlayed);
+  EXPECT_FALSE(root->triggered);
+  EXPECT_FLOAT_EQ(close.hitPoints, 150);
+  runFor(0.25f);
+  EXPECT_TRUE(close.broken);
+  EXPECT_FLOAT_EQ(covered.hitPoints, 150);
+}
+
 TEST_F(ExplosivesTest, ABrokenPropGivesItsMarksBackBeforeItGoes) {
   BrelObjectPool& pool = makePool(2, 0, 2);
   GameObject& crateObj = spawn("templates/targets/breakable_crate.json", {0, 0.4f, 4});
