@@ -132,6 +132,27 @@ TEST(AimView, DuringTheLastRoundStageTheWeaponStaysAtTheHip) {
   EXPECT_TRUE(rig.iron->aimedPose());
 }
 
+TEST(GunSwayLag, TurningThroughNorthLagsTheShortWayRound) {
+  for (float step : {4.0f, -4.0f}) {
+    ViewRig rig;
+    engine::GameObject& holder = rig.rt.activeScene().createObject("Holder");
+    GunSway& sway = holder.addComponent<GunSway>();
+    sway.cameraHolder = rig.camera;
+    rig.camera->transform().setRotation(engine::Quaternion::euler(0, step > 0 ? 358 : 2, 0));
+    rig.run(1.0f);
+    rig.camera->transform().setRotation(engine::Quaternion::euler(0, step > 0 ? 2 : 358, 0));
+    rig.step();
+    // A small turn to the right lags to the left, and the other way round.
+    EXPECT_TRUE(std::isfinite(rig.iron->side));
+    if (step > 0)
+      EXPECT_LT(rig.iron->side, 0);
+    else
+      EXPECT_GT(rig.iron->side, 0);
+    const engine::Vector3 e = holder.transform().eulerAngles();
+    EXPECT_TRUE(std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z));
+  }
+}
+
 TEST(Arsenal, TheWeaponSetBuildsFromItsTemplatesAndFires) {
   registerGameTypes();
   engine::Runtime rt;
