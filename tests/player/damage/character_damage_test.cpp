@@ -333,6 +333,55 @@ TEST_F(CharacterDamageTest, TheBombPushesEveryCharacterAwayFromThePlayer) {
   EXPECT_EQ(headShots(), 0);
 }
 
+TEST_F(CharacterDamageTest, TheKillSoundPlaysOnlyForACloseShotKillOncePerEnable) {
+  struct Case {
+    float distance;
+    bool explosion;
+    bool played;
+  };
+  const Case cases[] = {
+      {5, false, true}, {14.9f, false, true}, {15.5f, false, false}, {5, true, false}};
+  auto clip = rt.system<engine::AudioSystem>().clip("pain_1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.distance) + (c.explosion ? " blast" : ""));
+    GameObject& target = spawn(kRagdoll);
+    frames(1);
+    GameObject& headObj = part(target, "Head");
+    auto* head = headObj.getComponent<LocationDamage>();
+    head->headShot = clip;
+    const Vector3 from = headObj.transform().position() + Vector3{0, 0, -c.distance};
+    head->ApplyDamage(100, {0, 0, 1}, from, nullptr, true, c.explosion);
+    EXPECT_TRUE(damageOf(target).isDead());
+    EXPECT_EQ(head->headShotState, c.played);
+    head->setEnabled(false);
+    head->setEnabled(true);
+    EXPECT_FALSE(head->headShotState);  // cleared whenever the part is enabled
+    engine::destroy(&target);
+    frames(1);
+  }
+}
+
+TEST_F(CharacterDamageTest, TheDeadNoLongerCollideWithThePlayerOrTheLiving) {
+  box("Floor", {0, -0.5f, 0}, {40, 1, 40});
+  auto& capsule = player->gameObject().addComponent<engine::CapsuleCollider>();
+  player->gameObject().transform().setPosition({0, 1, -2});
+  GameObject& dead = spawn(kRagdoll, {0, 0, 0});
+  GameObject& living = spawn(kRagdoll, {0.25f, 0, 0.2f});  // standing in the way of the fall
+  living.setName("Living");
+  frames(2);
+  shoot(part(dead, "Chest"), 200, {-5, 1.35f, 0});
+  frames(1);
+  auto phys = physics();
+  for (auto* c : dead.getComponentsInChildren<engine::Collider>())
+    EXPECT_TRUE(phys.getIgnoreCollision(*c, capsule)) << c->gameObject().name();
+  runFor(1.0f);
+  int ignored = 0;
+  for (auto* mine : living.getComponentsInChildren<engine::Collider>())
+    for (auto* theirs : dead.getComponentsInChildren<engine::Collider>())
+      ignored += phys.getIgnoreCollision(*mine, *theirs) ? 1 : 0;
+  EXPECT_GT(ignored, 0);  // the living pass through the ragdoll it fell onto
+}
+
 TEST_F(CharacterDamageTest, ABodyPartWithoutItsCharacterLogsAndDoesNothing) {
   GameObject& stray = box("Stray", {}, {1, 1, 1}, kLayerCharacters);
   auto& part = stray.addComponent<LocationDamage>();
