@@ -379,6 +379,57 @@ void FPSPlayer::zoomStep() {
   if (!zoomed) zoomStopTime = now;
 }
 
+void FPSPlayer::crosshairStep() {
+  const WeaponBehavior* weapon = currentWeapon();
+  const Ironsights* sights = viewModel();
+  const float now = time().time();
+  const bool thirdPersonView = mouseLook && mouseLook->thirdPerson;
+  const bool keepsCrosshair =
+      !weapon || (weapon->isMelee() && !weapon->zoomIsBlock) || thirdPersonView;
+  const bool zoomHides = zoomed && !(weapon && weapon->showZoomedCrosshair) &&
+                         !(mouseLook && mouseLook->dzAiming && weapon && !weapon->zoomIsBlock);
+  if (!keepsCrosshair && ((sights && sights->reloading) || zoomHides))
+    crosshairVisibleState = false;
+  else if (now - zoomStopTime > 0.2f && !(sights && sights->reloading))
+    crosshairVisibleState = true;
+}
+
+void FPSPlayer::useStep() {
+  InputControl* in = input.get();
+  engine::GameObject* cam = cameraObj.get();
+  if (!in || !cam) return;
+  const FPSRigidBodyWalker* w = walker.get();
+  const Ironsights* sights = viewModel();
+  const PlayerWeapons* weapons = PlayerWeapons::instance.get();
+  const float now = time().time();
+  const bool busy = (sights && sights->reloading) || (weapons && weapons->switching) ||
+                    (w && ((w->canRun && w->inputY > 0) || now - w->sprintStopTime < 0.4f));
+  const bool pressed = in->useHold && pickUpBtnState_;
+  const bool released = !in->useHold && !pickUpBtnState_;
+  pickUpBtnState_ = !in->useHold;
+  if (busy) return;
+  const Vector3 from = cam->transform().position();
+  const Vector3 dir = cam->transform().rotation() * Vector3::forward();
+  const float reach = reachDistance + (w ? w->playerHeightMod : 0.0f);
+  auto hit =
+      engine::Physics(runtime()).raycast(from, dir, reach, rayMask, engine::QueryTriggers::Ignore);
+  engine::GameObject* target = hit ? hit->gameObject.get() : nullptr;
+  const bool usable = target && target->compareTag("Usable");
+  crosshairTextureState = !usable;
+  if (!usable) return;
+  if (pressed) {
+    usePressTime_ = now;
+    useTarget_ = target;
+  } else if (released && now - usePressTime_ < 0.4f && useTarget_.get() == target) {
+    target->sendMessageUpwards("PickUpItem", engine::Ref<engine::GameObject>(&gameObject()));
+    target->sendMessageUpwards("ActivateObject");
+    if (FPSRigidBodyWalker* mw = walker.get()) mw->cancelSprint = true;
+    in->usePress = false;
+    useTarget_ = nullptr;
+    ++usesMade;
+  }
+}
+
 void FPSPlayer::update() {
   autoFire();
   bulletTimeStep();
@@ -398,6 +449,8 @@ void FPSPlayer::update() {
         if (engine::AudioSource* src = hitmarkfx_.get()) src->playOneShot(hitMarker);
     }
   }
+  crosshairStep();
+  if (!dead_) useStep();
   // The pain flash fades to nothing over its length / 1.15.
   if (painFlashAlpha > 0) {
     const float fade = std::max(painFadeLength / 1.15f, 1e-3f);

@@ -100,6 +100,8 @@ class FPSPlayer : public engine::Component {
   void Die();
   bool isDead() const { return dead_; }
   void UpdateHitTime();
+  // Uses made on "Usable" objects (for read-outs and tests).
+  int usesMade = 0;
   engine::TimedRoutine ActivateBulletTime(float duration);
   void UpdateHunger(float points);
   void UpdateThirst(float points);
@@ -119,6 +121,8 @@ class FPSPlayer : public engine::Component {
   void autoFire();
   void bulletTimeStep();
   void zoomStep();
+  void crosshairStep();
+  void useStep();
   void meterStep(bool enabled, float& points, float maxPoints, float interval, float dmgInterval,
                  float dmgAmt, float& nextPoint, float& nextPenalty, bool callDieDirectly);
 
@@ -127,6 +131,9 @@ class FPSPlayer : public engine::Component {
   float painFlashStart_ = 0;
   bool bulletTimeFxState_ = false;
   bool zoomHeld_ = false;
+  bool pickUpBtnState_ = true;  // the use button is up, so a press counts
+  float usePressTime_ = -10;
+  engine::Ref<engine::GameObject> useTarget_;
   float nextHungerPoint_ = 0, nextHungerPenalty_ = 0;
   float nextThirstPoint_ = 0, nextThirstPenalty_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
@@ -196,6 +197,11 @@ engine::AudioClipPtr FPSRigidBodyWalker::landingClip() const {
   return landfx;
 }
 
+void FPSRigidBodyWalker::cameraTrigger(const char* trigger) {
+  if (engine::GameObject* cam = cameraObj.get())
+    if (auto* animator = cam->getComponent<engine::Animator>()) animator->setTrigger(trigger);
+}
+
 void FPSRigidBodyWalker::update() {
   if (time().timeScale() <= 0 || !body_) return;
   // The body faces where the view faces (yaw only).
@@ -206,9 +212,13 @@ void FPSRigidBodyWalker::update() {
   const WalkerFrameResult r = walkerFrame(*this, *this, cmd, makeTrace());
   if (r.jumpVelocityChange > 0) {
     playAt(jumpfx);
+    cameraTrigger("CamJump");
     body_->addForce(Vector3{0, r.jumpVelocityChange, 0}, engine::ForceMode::VelocityChange);
   }
-  if (r.landedFromJump) playAt(landingClip());
+  if (r.landedFromJump) {
+    playAt(landingClip());
+    cameraTrigger("CamLand");
+  }
   if (leanCollider)
     if (auto* sphere = dynamic_cast<engine::SphereCollider*>(leanCollider.get()))
       sphere->setRadius(capsuleCheckRadius);
@@ -284,7 +294,10 @@ void FPSRigidBodyWalker::fixedUpdate() {
   if (r.raise > 0) transform().setPosition(transform().position() + Vector3{0, r.raise, 0});
   if (r.fallDamage > 0)
     if (FPSPlayer* p = fpsPlayer.get()) p->ApplyDamage(r.fallDamage);
-  if (r.landed) playAt(landingClip());
+  if (r.landed) {
+    playAt(landingClip());
+    cameraTrigger("CamLand");
+  }
   if (r.staminaRanOut) playAt(catchBreath);
   if (r.disableLook)
     if (SmoothMouseLook* look = mouseLook.get()) look->canMouseLook = false;

@@ -63,6 +63,8 @@ class FPSRigidBodyWalker : public engine::Component, public WalkerTuning, public
   void playAt(const engine::AudioClipPtr& clip);
   // The surface's landing clip (from Footsteps), else landfx.
   engine::AudioClipPtr landingClip() const;
+  // A trigger of the camera's animator ("CamJump", "CamLand"), when it has one.
+  void cameraTrigger(const char* trigger);
   void weaponRulesBeforeStep(const WalkerCommand& cmd);
   void weaponHidden();
 

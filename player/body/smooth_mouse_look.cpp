@@ -136,7 +136,9 @@ void CameraControl::lateUpdate() {
     smoothTime_ = 0;
     placed_ = true;
   } else {
-    smoothTime_ = math::moveTowards(smoothTime_, camSmoothSpeed, t.deltaTime());
+    // Just after an automatic step the follow eases the lift out a little longer.
+    const float wanted = t.time() - w->lastStepTime < 0.3f ? 0.12f : camSmoothSpeed;
+    smoothTime_ = math::moveTowards(smoothTime_, wanted, t.deltaTime());
     followPos_ = Vector3::smoothDamp(followPos_, goal, followVel_, smoothTime_, t.deltaTime());
   }
   target->transform().setPosition(followPos_ + Vector3{0, w->cameraHeight(), 0});

@@ -2,6 +2,7 @@
 // crouching under a beam, jumping onto a box, falling from a ledge, ladders.
 #include <gtest/gtest.h>
 
+#include "engine/anim/animator.h"
 #include "player/body/footsteps.h"
 #include "tests/player/body/player_rig.h"
 
@@ -93,6 +94,9 @@ TEST_F(PlayerScenario, AJumpLandsOnABox) {
   input->jumpPress = true;
   run(0.1f);
   input->jumpPress = false;
+  auto* camAnim = rt.findWithTag("MainCamera")->getComponent<engine::Animator>();
+  ASSERT_NE(camAnim, nullptr);
+  EXPECT_EQ(camAnim->currentStateName(1), "CamJump") << "the camera plays its jump";
   run(0.8f);
   stick->moveY = 0;
   run(0.5f);

@@ -120,6 +120,40 @@ TEST_F(Vitals, ABlockingWeaponTurnsPartOfAHitFromTheFront) {
   PlayerWeapons::instance = nullptr;
 }
 
+// A switch that counts the uses it gets.
+class UseCounter : public engine::Component {
+  KESTREL_COMPONENT(UseCounter)
+ public:
+  int activations = 0;
+  void ActivateObject() { ++activations; }
+  static void reflect(engine::TypeBuilder& t) {
+    t.operation("ActivateObject", &UseCounter::ActivateObject);
+  }
+};
+
+TEST_F(Vitals, AQuickUsePressOnAUsableObjectActivatesIt) {
+  // A switch at eye height 1.5 m ahead; the use ray reaches 2.1 - 0.24 m.
+  engine::GameObject& lever = box("Lever", {0, 1.9f, 1.5f}, {0.4f, 0.4f, 0.2f});
+  lever.setTag("Usable");
+  auto& counter = lever.addComponent<UseCounter>();
+  run(0.5f);
+  struct Case {
+    const char* name;
+    float hold;
+    int activations;
+  };
+  for (const Case c : {Case{"a tap", 0.1f, 1}, Case{"a long hold", 0.6f, 0}}) {
+    SCOPED_TRACE(c.name);
+    counter.activations = 0;
+    input->PickWeapon(true);
+    run(c.hold);
+    input->PickWeapon(false);
+    run(0.1f);
+    EXPECT_EQ(counter.activations, c.activations);
+  }
+  EXPECT_FALSE(player->crosshairTextureState) << "the pickup sprite shows over a usable object";
+}
+
 TEST_F(Vitals, ThirstKillsOnce) {
   player->usePlayerThirst = true;
   player->thirstPoints = player->maxThirstPoints;
