@@ -288,11 +288,11 @@ void WeaponBehavior::step() {
     origin = camPos;
   }
 
-  // 3. A thrown weapon with nothing left to throw is put away.
-  if (auto* mesh = gameObject().transform().childCount() > 0
-                       ? &gameObject().transform().child(0)->gameObject()
-                       : nullptr) {
-    if (emptyThrow() == mesh->activeSelf()) mesh->setActive(!emptyThrow());
+  // 3. A thrown weapon with nothing left to throw is put away (its model
+  // is the first child).
+  if (!doReload && !nonReloadWeapon && transform().childCount() > 0) {
+    engine::GameObject& model = transform().child(0)->gameObject();
+    if (model.activeSelf() == emptyThrow()) model.setActive(!emptyThrow());
   }
 
   // 4. Reload checks and whether the weapon is raised.

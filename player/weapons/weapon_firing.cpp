@@ -189,8 +189,13 @@ void WeaponBehavior::Fire() {
   if (reloadsRoundByRound()) bulletsReloaded = 0;
   stopRoutine("FireOneShot");
   stopRoutine("Reload");
-  setReloading(false);
-  if (engine::AudioSource* fx = source(1); fx && !melee) fx->clip = nullptr;
+  if (reloading()) {
+    setReloading(false);
+    if (engine::AudioSource* fx = source(1)) {
+      fx->stop();
+      fx->clip = nullptr;
+    }
+  }
   ++shotsFired_;
   if (semiAuto) semiState = true;
   startRoutine("FireOneShot", FireOneShot());
