@@ -11,32 +11,21 @@
 #include "engine/nav/nav_mesh_internal.h"
 #include "engine/nav/recast_convert.h"
 
+#include "engine/core/random.h"
+
 namespace {
 
 using namespace engine;
-
-// A small fixed-seed generator: the same level and queries on every run.
-class Lcg {
- public:
-  explicit Lcg(std::uint32_t seed) : state_(seed) {}
-  float next(float lo, float hi) {
-    state_ = state_ * 1664525u + 1013904223u;
-    return lo + (hi - lo) * static_cast<float>(state_ >> 8) / static_cast<float>(1u << 24);
-  }
-
- private:
-  std::uint32_t state_;
-};
 
 // A 100 x 100 m floor with `boxes` crates and walls of 1-6 m, turned at random.
 NavGeometry level(int boxes) {
   NavGeometry g;
   g.addBox({0, -0.1f, 0}, {100, 0.2f, 100});
-  Lcg rng(7);
+  Random rng(7);  // the same level and queries on every run
   for (int i = 0; i < boxes; ++i) {
-    const Vector3 size{rng.next(1, 6), rng.next(0.5f, 3), rng.next(1, 3)};
-    const NavTransform at{{rng.next(-48, 48), size.y / 2, rng.next(-48, 48)},
-                          Quaternion::euler(0, rng.next(0, 180), 0),
+    const Vector3 size{rng.range(1.0f, 6.0f), rng.range(0.5f, 3.0f), rng.range(1.0f, 3.0f)};
+    const NavTransform at{{rng.range(-48.0f, 48.0f), size.y / 2, rng.range(-48.0f, 48.0f)},
+                          Quaternion::euler(0, rng.range(0.0f, 180.0f), 0),
                           Vector3::one()};
     g.addBox({0, 0, 0}, size, at);
   }
@@ -60,11 +49,11 @@ struct Query {
 const std::vector<Query>& queries() {
   static const std::vector<Query> list = [] {
     std::vector<Query> out;
-    Lcg rng(11);
+    Random rng(11);  // the same level and queries on every run
     const NavMesh& mesh = levelMesh();
     while (out.size() < 256) {
-      const auto a = mesh.nearestPoint({rng.next(-48, 48), 0, rng.next(-48, 48)});
-      const auto b = mesh.nearestPoint({rng.next(-48, 48), 0, rng.next(-48, 48)});
+      const auto a = mesh.nearestPoint({rng.range(-48.0f, 48.0f), 0, rng.range(-48.0f, 48.0f)});
+      const auto b = mesh.nearestPoint({rng.range(-48.0f, 48.0f), 0, rng.range(-48.0f, 48.0f)});
       if (a && b) out.push_back({*a, *b});
     }
     return out;

@@ -15,32 +15,23 @@
 #include "engine/physics/physics_system.h"
 #include "engine/physics/physics_world.h"
 
+#include "engine/core/random.h"
+
 namespace {
 
 using namespace engine;
-
-class Lcg {
- public:
-  explicit Lcg(std::uint32_t seed) : state_(seed) {}
-  float next(float lo, float hi) {
-    state_ = state_ * 1664525u + 1013904223u;
-    return lo + (hi - lo) * static_cast<float>(state_ >> 8) / static_cast<float>(1u << 24);
-  }
-
- private:
-  std::uint32_t state_;
-};
 
 // 500 static boxes of 1-4 m, turned at random, over 100 x 100 m, on four layers.
 const PhysicsWorld& boxWorld() {
   static const std::unique_ptr<PhysicsWorld> world = [] {
     auto w = std::make_unique<PhysicsWorld>();
-    Lcg rng(3);
+    Random rng(3);  // the same level and queries on every run
     for (int i = 0; i < 500; ++i) {
       ColliderDef d;
-      d.shape = ShapeDef::box({rng.next(1, 4), rng.next(1, 4), rng.next(1, 4)});
-      d.position = {rng.next(-50, 50), rng.next(0, 3), rng.next(-50, 50)};
-      d.rotation = Quaternion::euler(0, rng.next(0, 180), 0);
+      d.shape =
+          ShapeDef::box({rng.range(1.0f, 4.0f), rng.range(1.0f, 4.0f), rng.range(1.0f, 4.0f)});
+      d.position = {rng.range(-50.0f, 50.0f), rng.range(0.0f, 3.0f), rng.range(-50.0f, 50.0f)};
+      d.rotation = Quaternion::euler(0, rng.range(0.0f, 180.0f), 0);
       d.layer = i % 4;
       w->createCollider({}, d);
     }
@@ -57,12 +48,13 @@ struct Ray {
 const std::vector<Ray>& rays() {
   static const std::vector<Ray> list = [] {
     std::vector<Ray> out;
-    Lcg rng(5);
+    Random rng(5);  // the same level and queries on every run
     for (int i = 0; i < 1024; ++i) {
-      const Vector3 from{rng.next(-50, 50), rng.next(0.5f, 2.5f), rng.next(-50, 50)};
+      const Vector3 from{rng.range(-50.0f, 50.0f), rng.range(0.5f, 2.5f), rng.range(-50.0f, 50.0f)};
       const Vector3 dir =
-          Vector3{rng.next(-1, 1), rng.next(-0.1f, 0.1f), rng.next(-1, 1)}.normalized();
-      out.push_back({from, from + dir * rng.next(30, 100)});
+          Vector3{rng.range(-1.0f, 1.0f), rng.range(-0.1f, 0.1f), rng.range(-1.0f, 1.0f)}
+              .normalized();
+      out.push_back({from, from + dir * rng.range(30.0f, 100.0f)});
     }
     return out;
   }();
@@ -155,12 +147,13 @@ BENCHMARK(BM_PhysicsRaycastRatio)->Unit(benchmark::kMillisecond);
 Runtime& boxScene() {
   static const std::unique_ptr<Runtime> rt = [] {
     auto r = std::make_unique<Runtime>();
-    Lcg rng(3);
+    Random rng(3);  // the same level and queries on every run
     for (int i = 0; i < 500; ++i) {
-      const Vector3 size{rng.next(1, 4), rng.next(1, 4), rng.next(1, 4)};
+      const Vector3 size{rng.range(1.0f, 4.0f), rng.range(1.0f, 4.0f), rng.range(1.0f, 4.0f)};
       GameObject& o = r->activeScene().createObject("Box");
-      o.transform().setPosition({rng.next(-50, 50), rng.next(0, 3), rng.next(-50, 50)});
-      o.transform().setRotation(Quaternion::euler(0, rng.next(0, 180), 0));
+      o.transform().setPosition(
+          {rng.range(-50.0f, 50.0f), rng.range(0.0f, 3.0f), rng.range(-50.0f, 50.0f)});
+      o.transform().setRotation(Quaternion::euler(0, rng.range(0.0f, 180.0f), 0));
       o.setLayer(i % 4);
       o.addComponent<BoxCollider>().setSize(size);
     }

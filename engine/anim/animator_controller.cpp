@@ -66,20 +66,6 @@ Vector3 vector3(const Json& object, const char* key, const std::string& where) {
   return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
 }
 
-const char* typeName(AnimatorParameterType t) {
-  switch (t) {
-    case AnimatorParameterType::Float:
-      return "float";
-    case AnimatorParameterType::Int:
-      return "int";
-    case AnimatorParameterType::Bool:
-      return "bool";
-    case AnimatorParameterType::Trigger:
-      return "trigger";
-  }
-  return "?";
-}
-
 AnimatorParameterDef parseParameter(const Json& j, const std::string& where) {
   checkKeys(j, where, {"name", "type", "default"});
   AnimatorParameterDef p;
@@ -149,7 +135,7 @@ AnimatorCondition parseCondition(const Json& j, const AnimatorController& c,
   }
   if (!fits)
     fail(where, fmt::format("condition '{}' does not apply to {} parameter '{}'",
-                            j[1].get<std::string>(), typeName(type), name));
+                            j[1].get<std::string>(), parameterTypeName(type), name));
 
   bool needsThreshold = cond.mode != M::If && cond.mode != M::IfNot;
   if (needsThreshold != (j.size() == 3))
@@ -397,6 +383,20 @@ AnimatorControllerLoad loadAnimatorController(const std::string& path) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
   return parseAnimatorController(buffer.str(), path);
+}
+
+const char* parameterTypeName(AnimatorParameterType type) {
+  switch (type) {
+    case AnimatorParameterType::Float:
+      return "float";
+    case AnimatorParameterType::Int:
+      return "int";
+    case AnimatorParameterType::Bool:
+      return "bool";
+    case AnimatorParameterType::Trigger:
+      return "trigger";
+  }
+  return "?";
 }
 
 }  // namespace engine

@@ -14,6 +14,8 @@
 namespace engine {
 
 enum class AnimatorParameterType { Float, Int, Bool, Trigger };
+// "float", "int", "bool", "trigger".
+const char* parameterTypeName(AnimatorParameterType type);
 
 struct AnimatorParameterDef {
   std::string name;

@@ -10,20 +10,6 @@ namespace engine {
 
 namespace {
 
-const char* typeName(AnimatorParameterType t) {
-  switch (t) {
-    case AnimatorParameterType::Float:
-      return "float";
-    case AnimatorParameterType::Int:
-      return "int";
-    case AnimatorParameterType::Bool:
-      return "bool";
-    case AnimatorParameterType::Trigger:
-      return "trigger";
-  }
-  return "?";
-}
-
 std::shared_ptr<const AnimatorController> orEmpty(std::shared_ptr<const AnimatorController> c) {
   if (c) return c;
   static const auto empty = std::make_shared<const AnimatorController>();
@@ -107,7 +93,8 @@ int AnimatorState::parameter(std::string_view name, AnimatorParameterType wanted
   bool boolish = wanted == AnimatorParameterType::Bool && type == AnimatorParameterType::Trigger;
   if (type != wanted && !boolish) {
     warnOnce(fmt::format("t:{}", name),
-             fmt::format("parameter '{}' is {}, not {}", name, typeName(type), typeName(wanted)));
+             fmt::format("parameter '{}' is {}, not {}", name, parameterTypeName(type),
+                         parameterTypeName(wanted)));
     return -1;
   }
   return index;
