@@ -3,6 +3,7 @@
 #include "engine/core/reflection.h"
 #include "player/effects/explosives.h"
 #include "player/effects/object_pool.h"
+#include "player/effects/shell_ejection.h"
 #include "player/effects/weapon_effects.h"
 
 namespace kestrel {
@@ -17,6 +18,7 @@ void registerEffectTypes() {
   registry.ensure<GrenadeObject>();
   registry.ensure<MineExplosion>();
   registry.ensure<BreakableObject>();
+  registry.ensure<ShellEjection>();
   registry.ensure<AppleFall>();
 }
 
