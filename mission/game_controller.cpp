@@ -9,6 +9,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
+#include "engine/nav/nav_system.h"
 #include "hud/ui_controller.h"
 #include "mission/game_configuration.h"
 #include "mission/globals.h"
@@ -112,6 +113,7 @@ int GameController::selectedLevelIndex() const {
 }
 
 void GameController::findPlayer() {
+  arsenal::findWeapons(*this);
   if (!mainPlayer) return;
   if (!_fpsPlayer) _fpsPlayer = mainPlayer->getComponentInChildren<FPSPlayer>(true);
   if (!fpsPlayer && _fpsPlayer) fpsPlayer = &_fpsPlayer->gameObject();
@@ -164,6 +166,9 @@ void GameController::awake() {
 
 void GameController::start() {
   if (!input) input = runtime().findObjectOfType<MobleInputController>();
+  // The walk between stations needs a mesh of the level switched on above;
+  // a navigation system made by the player's agent during the load missed it.
+  if (auto& nav = runtime().system<engine::NavSystem>(); level && nav.mesh().empty()) nav.rebuild();
   // Routines of the HUD and the music start once every object of the scene is live.
   if (ui && level)
     ui->startRoutine("showLevelStartDetails", ui->showLevelStartDetails(level->missionDetails));

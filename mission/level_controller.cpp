@@ -82,6 +82,7 @@ engine::TimedRoutine LevelController::WaitToCallNext() {
   if (playerPoints.empty() || currentPointIndex >= last) co_return;
   ++currentPointIndex;
   const auto index = static_cast<size_t>(currentPointIndex);
+  if (!inputController) inputController = runtime().findObjectOfType<InputControl>();
   if (inputController) inputController->MoveToNextPos(playerPoints[index]);
   if (index < playerIndexWise.size()) currentPointPlayers = playerIndexWise[index];
 }

@@ -22,6 +22,15 @@ void reflectFields(engine::TypeBuilder& t) {
       .field("playerWeapons", &GameController::playerWeapons);
 }
 
+void findWeapons(GameController& gc) {
+  if (!gc.playerWeapons && gc.mainPlayer)
+    gc.playerWeapons = gc.mainPlayer->getComponentInChildren<PlayerWeapons>(true);
+  const PlayerWeapons* inventory = gc.playerWeapons.get();
+  if (!inventory || !gc.weapons.empty()) return;
+  for (int i = 0; i < static_cast<int>(inventory->weaponOrder.size()); ++i)
+    gc.weapons.emplace_back(inventory->weaponAt(i));
+}
+
 void setFirstWeapon(GameController& gc, int slot) {
   if (gc.playerWeapons) gc.playerWeapons->firstWeapon = slot;
 }

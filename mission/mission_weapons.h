@@ -11,6 +11,9 @@ namespace arsenal {
 
 // The controller's "weapons" and "playerWeapons" fields.
 void reflectFields(engine::TypeBuilder& t);
+// The inventory under the player rig and its weapons by slot, when the scene
+// does not name them.
+void findWeapons(GameController& gc);
 // The inventory starts with this slot.
 void setFirstWeapon(GameController& gc, int slot);
 // The main gun's rounds left and refill; false without a main gun.

@@ -1,6 +1,7 @@
 // The shipped boot and gameplay scenes, played headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -131,6 +132,31 @@ TEST_F(GameplayScene, PlayerDamageGoesThroughTheBodyAndDeathEndsTheMissionOnce) 
   EXPECT_EQ(UIController::instanse->missionCompleteShown(), 0);
   frames(95);
   EXPECT_FLOAT_EQ(rt.time().timeScale(), 0);
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+TEST_F(GameplayScene, TheAdvanceWalksThePlayerToTheNextStationWhichReleasesItsEnemy) {
+  boot();  // the yard: its first station 12 m ahead releases one enemy
+  LevelController& level = *gc().level;
+  engine::GameObject& enemy = rt.activeScene().createObject("Enemy");
+  enemy.setActive(false);
+  level.levelEnemies = {&enemy};
+  level.startRoutine("WaitToCallNext", level.WaitToCallNext());
+  const engine::Vector3 station = level.playerPoints[0]->transform().position();
+  float nearest = 1e9f;
+  for (int i = 0; i < 60 * 12 && !enemy.activeSelf(); ++i) {
+    frames(1);
+    const engine::Vector3 p = player().transform().position();
+    nearest = std::min(nearest, engine::Vector2::distance({p.x, p.z}, {station.x, station.z}));
+  }
+  EXPECT_LT(nearest, 1.0f) << "the player reached the station";
+  EXPECT_EQ(level.currentPointIndex, 0);
+  EXPECT_TRUE(enemy.activeSelf()) << "arrival alerts the station's enemy";
 }
 
 }  // namespace
