@@ -136,7 +136,11 @@ void GameController::awake() {
       if (!level)
         engine::logWarning("GameController '{}': level object '{}' has no LevelController", name(),
                            object->name());
+    } else {
+      engine::logWarning("GameController '{}': levels[{}] names no object", name(), index);
     }
+  } else {
+    engine::logWarning("GameController '{}': no levels to play", name());
   }
   if (level) {
     level->gc = this;
