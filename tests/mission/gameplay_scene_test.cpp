@@ -134,12 +134,6 @@ TEST_F(GameplayScene, PlayerDamageGoesThroughTheBodyAndDeathEndsTheMissionOnce) 
   EXPECT_FLOAT_EQ(rt.time().timeScale(), 0);
 }
 
-}  // namespace
-}  // namespace kestrel
-
-namespace kestrel {
-namespace {
-
 TEST_F(GameplayScene, TheAdvanceWalksThePlayerToTheNextStationWhichReleasesItsEnemy) {
   boot();  // the yard: its first station 12 m ahead releases one enemy
   LevelController& level = *gc().level;
