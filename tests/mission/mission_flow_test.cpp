@@ -6,7 +6,9 @@
 #include "engine/ui/graphic.h"
 #include "mission/game_configuration.h"
 #include "mission/globals.h"
+#include "mission/moble_input_controller.h"
 #include "mission_fixture.h"
+#include "player/body/input_control.h"
 
 namespace kestrel {
 namespace {
@@ -272,6 +274,103 @@ TEST_F(MissionFlow, LevelStartPanelThenStartButtonThenHud) {
   frames(1);
   EXPECT_FALSE(hud().levelStartParent->activeSelf());
   EXPECT_TRUE(hud().hudParent->activeSelf());
+}
+
+class MissionButtons : public MissionFlow {
+ protected:
+  void SetUp() override {
+    load(missionScene());
+    engine::GameObject& body = *gc().fpsPlayer;
+    record = &body.addComponent<InputControl>();
+    touch = &rt.activeScene().createObject("Touch").addComponent<MobleInputController>();
+    touch->input = record;
+    gc().input = touch;
+    flash = &rt.activeScene().createObject("Whiteout");
+    flash->setActive(false);
+    gc().falseEffectObj = flash;
+    frames(1);
+  }
+  InputControl* record = nullptr;
+  MobleInputController* touch = nullptr;
+  engine::GameObject* flash = nullptr;
+};
+
+TEST_F(MissionButtons, FlashBangArmsOnlyWithOneLeftAndWhitesOutTwoSecondsAfterTheThrow) {
+  gc().flashCount = 0;
+  gc().selectBomb(2);
+  EXPECT_FALSE(gc().isGrenadeSelected);
+  EXPECT_FALSE(record->grenadeHold);
+  gc().flashCount = 1;
+  gc().selectBomb(2);
+  EXPECT_TRUE(gc().isGrenadeSelected);
+  EXPECT_TRUE(Globals::isFlashSelected);
+  EXPECT_TRUE(record->grenadeHold);
+  gc().onFireBtnDown();
+  EXPECT_FALSE(record->fireHold) << "the press throws instead of firing";
+  EXPECT_FALSE(record->grenadeHold);
+  EXPECT_EQ(gc().flashCount, 0);
+  EXPECT_EQ(GC::GetIntegerGameKeyValue("Flashbang"), 0);
+  run(1.9f);
+  EXPECT_FALSE(flash->activeSelf());
+  run(0.2f);
+  EXPECT_TRUE(flash->activeSelf());
+  gc().onFireBtnDown();
+  EXPECT_TRUE(record->fireHold) << "with nothing armed the press fires";
+  gc().onFireBtnUp();
+  EXPECT_FALSE(record->fireHold);
+  Globals::isFlashSelected = false;
+}
+
+TEST_F(MissionButtons, GrenadeButtonsComeBackAfterAThrowFromLevelSixOn) {
+  engine::GameObject& grenadeBtn = rt.activeScene().createObject("GrenadeBtn");
+  hud().grenadeBtn = &grenadeBtn;
+  for (int levelNumber : {5, 6}) {
+    grenadeBtn.setActive(false);
+    Globals::currentLevelNumber = levelNumber;
+    gc().selectBomb(3);  // any other index arms without a count
+    gc().onFireBtnDown();
+    EXPECT_EQ(grenadeBtn.activeSelf(), levelNumber > 5) << "level " << levelNumber;
+  }
+  Globals::currentLevelNumber = 1;
+}
+
+TEST_F(MissionButtons, DirectGrenadeTakesOneOnReleaseAndSmallFlags) {
+  GC::SetIntegerGameKeyValue("Grenades", 3);
+  gc().throughGrenade(true);
+  EXPECT_EQ(GC::GetIntegerGameKeyValue("Grenades"), 3);
+  EXPECT_TRUE(record->grenadeHold);
+  gc().throughGrenade(false);
+  EXPECT_EQ(GC::GetIntegerGameKeyValue("Grenades"), 2);
+  EXPECT_FALSE(record->grenadeHold);
+
+  gc().reloadWeapon();
+  EXPECT_TRUE(record->reloadPress);
+  run(0.25f);
+  EXPECT_FALSE(record->reloadPress) << "released 0.2 s later";
+  gc().Zooming();
+  EXPECT_TRUE(record->zoomHold);
+  gc().Jump(true);
+  EXPECT_TRUE(record->jumpPress);
+  gc().Crouch(true);
+  EXPECT_TRUE(record->crouchHold);
+}
+
+TEST_F(MissionButtons, MapIconsAreAskedForOncePerMission) {
+  struct Counter : engine::Component {
+    KESTREL_COMPONENT(Counter)
+   public:
+    int calls = 0;
+    void createIconOnActiveMap() { ++calls; }
+    static void reflect(engine::TypeBuilder& t) {
+      t.operation("createIconOnActiveMap", &Counter::createIconOnActiveMap);
+    }
+  };
+  engine::GameObject& enemy = rt.activeScene().createObject("Enemy");
+  Counter& counter = enemy.addComponent<Counter>();
+  level().levelEnemies = {&enemy, nullptr};
+  gc().creaateIconOnMap();
+  gc().creaateIconOnMap();
+  EXPECT_EQ(counter.calls, 1);
 }
 
 TEST_F(MissionFlow, EnvironmentSegmentsSwitchedOffByLevelNumber) {
