@@ -1,10 +1,12 @@
 // The player: one headless frame of a walking player on a level of boxes,
-// against the same level's frame with no player, so the ratio is what the
-// body, look and vitals add to a frame. And one step of the movement rules
+// against the same level's frame with no player and with a bare capsule body
+// moved the same way, so the ratios show what the body, look and vitals add
+// to a frame beyond the physics of a moving capsule. And one step of the movement rules
 // against the five world probes it makes, issued straight to the physics.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/core/data_path.h"
@@ -82,6 +84,27 @@ void BM_LevelFrameWithoutPlayer(benchmark::State& state) {
   for (auto _ : state) level.rt.step(kFrame);
 }
 BENCHMARK(BM_LevelFrameWithoutPlayer);
+
+// The same level with a bare capsule body walked in the same circle by setting
+// its velocity: the physics of a moving player without any of its logic.
+void BM_LevelFrameWithBareCapsule(benchmark::State& state) {
+  PlayerLevel level(false);
+  engine::GameObject& o = level.rt.activeScene().createObject("Capsule");
+  o.setLayer(11);
+  o.transform().setPosition({0, 1, -3});
+  auto& body = o.addComponent<engine::Rigidbody>();
+  body.setFreezeRotation(true);
+  auto& capsule = o.addComponent<engine::CapsuleCollider>();
+  capsule.setRadius(0.4f);
+  float angle = 0;
+  for (auto _ : state) {
+    angle += 0.5f * engine::math::kDegToRad;
+    const Vector3 v = body.velocity();
+    body.setVelocity({4 * std::sin(angle), v.y, 4 * std::cos(angle)});
+    level.rt.step(kFrame);
+  }
+}
+BENCHMARK(BM_LevelFrameWithBareCapsule);
 
 // The movement rules for one physics step, with their probes through the engine.
 void BM_WalkerRulesStep(benchmark::State& state) {
