@@ -369,6 +369,66 @@ void Ironsights::update() {
   if (engine::Animator* a = CamAndWeapAnimator.get()) a->speed = std::max(0.0f, bobSpeed);
 }
 
+void Ironsights::landingDip(const WeaponHost& h, float now, float dt) {
+  const bool onGround = h.grounded && h.fallingDistance < 1.25f && !h.jumping;
+  if (onGround && !landState) {
+    landStartTime = now;
+    landState = true;
+  } else if (!onGround && landState && now - landStartTime > landTime) {
+    landState = false;
+  }
+  const float since = now - landStartTime;
+  if (since < landTime) {
+    const float change = landAmt * std::min(0.1f, dt);
+    landValue += since < landTime * 0.5f ? -change : change;
+  } else {
+    landValue = 0;
+  }
+  gunDown = landValue * (h.zoomed ? 0.1f : 0.3f);
+  jumpAmt = now - h.movingTime < 0.75f ? 0.0f : gunDown;
+}
+
+void Ironsights::lateUpdate() {
+  const engine::Time& t = time();
+  const float dt = t.deltaTime();
+  PlayerWeapons* inv = inventory();
+  engine::Camera* cam = mainCamera.get();
+  if (!inv || !cam || t.timeScale() <= 0 || dt <= 0) return;
+  const WeaponHost& h = inv->host;
+  const float ts = t.timeScale();
+  returnSpeedAmt = h.swimming ? rollReturnSpeedSwim : rollReturnSpeed;
+  if (t.timeSinceLevelLoad() < 1) returnSpeedAmt = 32;
+  if (!h.sprintActive) {
+    rollAmt = walkStrafeRoll;
+    if (h.swimming)
+      lookRollAmt = -100 * swimLookRoll;
+    else if (ts < 1)
+      lookRollAmt = -500 * (1 - ts) * btLookRoll;
+    else
+      lookRollAmt = -100 * lookRoll;
+  } else {
+    rollAmt = sprintStrafeRoll;
+    lookRollAmt = -1000 * (1 - ts) * btLookRoll;
+  }
+  // Kick and roll ease back to neutral, then this frame's animated angles go on.
+  engine::Transform& ct = cam->transform();
+  const engine::Quaternion eased = engine::Quaternion::slerp(
+      ct.localRotation(), engine::Quaternion::identity(), m::clamp01(dt * returnSpeedAmt));
+  Vector3 e = eased.eulerAngles();
+  e = {m::deltaAngle(0, e.x), m::deltaAngle(0, e.y), m::deltaAngle(0, e.z)};
+  deltaAmt = 75 * m::clamp(dt, 0.0f, 1.0f);
+  const Vector3 bob = CamAndWeapAnimsComponent ? CamAndWeapAnimsComponent->camAngleAnim : Vector3{};
+  const Vector3 anim = h.cameraAnglesAnim;
+  const float k = dt * returnSpeedAmt;
+  const Vector3 next{e.x - bob.y * camAngleBobAmt.y * deltaAmt + deltaAmt * anim.x,
+                     e.y - bob.x * camAngleBobAmt.x * deltaAmt + deltaAmt * anim.y,
+                     e.z - bob.z * camAngleBobAmt.z * deltaAmt + deltaAmt * anim.z -
+                         3 * h.leanAmt * k - h.inputX * rollAmt * k - side * lookRollAmt * k};
+  if (std::isfinite(next.x) && std::isfinite(next.y) && std::isfinite(next.z))
+    ct.setLocalRotation(engine::Quaternion::euler(next));
+  landingDip(h, t.time(), dt);
+}
+
 // ---- GunSway ----
 
 void GunSway::reflect(engine::TypeBuilder& t) {

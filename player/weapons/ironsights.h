@@ -87,6 +87,12 @@ class Ironsights : public engine::Component {
   float pivotAmt = 0, rotateAmtNeutral = 0;
   bool dzAiming = false;
 
+  // The camera's rotation: kick and roll return to neutral, bob angles and
+  // strafe and look roll are added; the landing dip of the weapon.
+  float returnSpeedAmt = 4, rollAmt = 0, lookRollAmt = 0, deltaAmt = 0;
+  bool landState = false;
+  float landStartTime = -10, landTime = 0.35f, landAmt = 1, landValue = 0, gunDown = 0;
+
   static void reflect(engine::TypeBuilder& t);
 
   void PlayIdleAnim();
@@ -99,9 +105,11 @@ class Ironsights : public engine::Component {
  protected:
   void start() override;
   void update() override;
+  void lateUpdate() override;
 
  private:
   PlayerWeapons* inventory() const;
+  void landingDip(const WeaponHost& h, float now, float dt);
   void setBobClip(bool idle, bool walking, bool sprinting);
 
   bool aimed_ = false;

@@ -72,6 +72,9 @@ bool syncWeaponHostFromBody(WeaponHost& host, engine::GameObject* player) {
     host.playerMovedTime = look->playerMovedTime;
     host.dzAiming = look->dzAiming;
   }
+  engine::GameObject* camera = vitals ? vitals->cameraObj.get() : nullptr;
+  if (auto* control = camera ? camera->getComponent<CameraControl>() : nullptr)
+    host.movingTime = control->movingTime;
   return true;
 }
 

@@ -135,12 +135,13 @@ TEST(AimView, DuringTheLastRoundStageTheWeaponStaysAtTheHip) {
 TEST(GunSwayLag, TurningThroughNorthLagsTheShortWayRound) {
   for (float step : {4.0f, -4.0f}) {
     ViewRig rig;
+    engine::GameObject& look = rig.rt.activeScene().createObject("Look");
     engine::GameObject& holder = rig.rt.activeScene().createObject("Holder");
     GunSway& sway = holder.addComponent<GunSway>();
-    sway.cameraHolder = rig.camera;
-    rig.camera->transform().setRotation(engine::Quaternion::euler(0, step > 0 ? 358 : 2, 0));
+    sway.cameraHolder = &look;
+    look.transform().setRotation(engine::Quaternion::euler(0, step > 0 ? 358 : 2, 0));
     rig.run(1.0f);
-    rig.camera->transform().setRotation(engine::Quaternion::euler(0, step > 0 ? 2 : 358, 0));
+    look.transform().setRotation(engine::Quaternion::euler(0, step > 0 ? 2 : 358, 0));
     rig.step();
     // A small turn to the right lags to the left, and the other way round.
     EXPECT_TRUE(std::isfinite(rig.iron->side));
@@ -151,6 +152,39 @@ TEST(GunSwayLag, TurningThroughNorthLagsTheShortWayRound) {
     const engine::Vector3 e = holder.transform().eulerAngles();
     EXPECT_TRUE(std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z));
   }
+}
+
+TEST(CameraMotion, AKickEasesBackToNeutral) {
+  ViewRig rig;
+  rig.host().fireHold = true;
+  rig.step();
+  rig.host().fireHold = false;
+  const float kicked = engine::math::deltaAngle(0, rig.camera->transform().localEulerAngles().x);
+  EXPECT_LT(kicked, -0.5f) << "the view kicks up";
+  rig.run(2.0f);
+  EXPECT_NEAR(engine::math::deltaAngle(0, rig.camera->transform().localEulerAngles().x), 0, 0.05f);
+}
+
+TEST(CameraMotion, ALandingDipsTheWeaponForItsTimeAndLessWhileAiming) {
+  float deepest[2] = {0, 0};
+  for (int aiming = 0; aiming < 2; ++aiming) {
+    ViewRig rig;
+    rig.host().zoomed = aiming == 1;
+    rig.host().grounded = false;
+    rig.host().jumping = true;
+    rig.run(0.6f);
+    rig.host().grounded = true;
+    rig.host().jumping = false;
+    const float landed = rig.rt.time().time();
+    while (rig.rt.time().time() < landed + 0.34f) {
+      rig.step();
+      deepest[aiming] = std::min(deepest[aiming], rig.iron->jumpAmt);
+    }
+    rig.run(0.1f);
+    EXPECT_EQ(rig.iron->jumpAmt, 0.0f) << "over after 0.35 s";
+  }
+  EXPECT_LT(deepest[0], -0.01f);
+  EXPECT_NEAR(deepest[1], deepest[0] / 3, 1e-3f);
 }
 
 TEST(Arsenal, TheWeaponSetBuildsFromItsTemplatesAndFires) {
