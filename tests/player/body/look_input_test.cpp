@@ -174,10 +174,12 @@ TEST_F(AutoWalk, AWalkThatCannotStartOrIsAlreadyThereEndsAndAlerts) {
     SCOPED_TRACE(c.name);
     engine::GameObject& point = rt.activeScene().createObject(c.name);
     point.transform().setPosition(c.point);
+    level->stopAllRoutines();
     input->MoveToNextPos(&point);
     run(0.2f);
     EXPECT_FALSE(input->changePoint);
     EXPECT_FALSE(input->sprintHold);
+    EXPECT_TRUE(level->isRoutineRunning("waitToAlert")) << "the level was alerted";
   }
 }
 
