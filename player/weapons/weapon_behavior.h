@@ -187,7 +187,7 @@ class WeaponBehavior : public engine::Component {
   // Whether the weapon reloads round by round (a step smaller than the magazine).
   bool reloadsRoundByRound() const { return bulletsToReload != bulletsPerClip; }
   bool isMelee() const { return meleeSwingDelay > 0; }
-  // The audio clock value the last shot used, and whether it was the audio clock.
+  // Whether the last shot request ran on the audio clock (else game time).
   bool usedAudioClock() const { return usedAudioClock_; }
   // Shots released so far (all pellets count as one); for read-outs and tests.
   int shotsFired() const { return shotsFired_; }
@@ -243,8 +243,6 @@ class WeaponBehavior : public engine::Component {
   bool silentShotsSetUp_ = false;
   bool usedAudioClock_ = true;
   bool lastClockWasAudio_ = true;
-  bool wasRaised_ = true;
-  bool clickPlayed_ = false;
   bool sprintAnimPlayed_ = false;
   bool meleeSwingRight_ = true;
   bool reloading_ = false;    // when there is no view-model to hold the flag

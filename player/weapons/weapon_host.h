@@ -2,8 +2,9 @@
 // What the weapons read from, and write back to, the player body: the shared
 // input record, the vitals, the walker, the look and the camera. The weapons
 // keep their own copy so they run (and are tested) the same whether the body
-// components are present or not; syncWeaponHost() fills it from the body at
-// the start of the inventory's frame and writes the weapons' outputs back.
+// components are present or not; syncWeaponHostFromBody() fills it at
+// the start of the inventory's frame, syncWeaponHostToBody() hands the
+// weapons' outputs back after the frame's updates.
 
 #include <array>
 
