@@ -231,7 +231,9 @@ void Ironsights::update() {
       newPos + Vector3{weapPosAnim.x * weapPositionBobAmt.x, weapPosAnim.y * weapPositionBobAmt.y,
                        zPosRec - weapPosAnim.z * weapPositionBobAmt.z};
   engine::GameObject* model = gun.get();
-  if (model && !w->unarmed && t.timeSinceLevelLoad() > 0.3f) {
+  const bool finitePos =
+      std::isfinite(tempGunPos.x) && std::isfinite(tempGunPos.y) && std::isfinite(tempGunPos.z);
+  if (model && finitePos && !w->unarmed && t.timeSinceLevelLoad() > 0.3f) {
     model->transform().setLocalPosition(tempGunPos);
     if (engine::Transform* parent = model->transform().parent();
         parent && !parent->gameObject().getComponent<PlayerWeapons>())
