@@ -68,6 +68,26 @@ void BrelObjectPool::fill() {
   }
 }
 
+int BrelObjectPool::replaceLostCopies() {
+  int made = 0;
+  for (auto& entry : objRegistry) {
+    if (entry.templateFile.empty()) continue;
+    for (auto& slot : entry.pooledObjs) {
+      if (slot) continue;
+      if (GameObject* fresh = makeCopy(entry)) {
+        slot = fresh;
+        ++made;
+      }
+    }
+  }
+  return made;
+}
+
+// Once a frame, after the frame's destroys of the last one have gone through.
+void BrelObjectPool::lateUpdate() {
+  if (filled_) replaceLostCopies();
+}
+
 GameObject* BrelObjectPool::SpawnPooledObj(int objRegIndex, engine::Vector3 spawnPosition,
                                            engine::Quaternion spawnRotation) {
   fill();

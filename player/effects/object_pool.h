@@ -51,12 +51,16 @@ class BrelObjectPool : public engine::Component {
   int entryOf(const engine::GameObject* obj) const;
   // Makes the copies now if start has not yet (tests, early callers).
   void fill();
+  // Makes again the copies destroyed with what they were attached to (a
+  // mark on a wall that was destroyed); returns how many.
+  int replaceLostCopies();
 
   static void reflect(engine::TypeBuilder& t);
 
  protected:
   void awake() override;
   void start() override;
+  void lateUpdate() override;
   void onDestroy() override;
 
  private:

@@ -91,7 +91,8 @@ TEST_F(ObjectPoolTest, AMarkDestroyedWithItsWallIsMadeAgain) {
   GameObject* mark = pool.SpawnPooledObj(kMarks, {0, 1, 4.9f}, {});
   mark->transform().setParent(&wall.transform());
   engine::destroy(&wall);
-  frames(1);
+  frames(2);
+  for (const auto& copy : pool.objRegistry[kMarks].pooledObjs) EXPECT_TRUE(copy);
   for (int i = 0; i < 4; ++i) {
     GameObject* handed = pool.SpawnPooledObj(kMarks, {}, {});
     ASSERT_NE(handed, nullptr);
