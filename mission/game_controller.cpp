@@ -170,6 +170,8 @@ void GameController::awake() {
 
 void GameController::start() {
   if (!input) input = runtime().findObjectOfType<MobleInputController>();
+  // An inventory that lists its slots only when it wakes is read again here.
+  arsenal::findWeapons(*this);
   // The walk between stations needs a mesh of the level switched on above;
   // a navigation system made by the player's agent during the load missed it.
   if (auto& nav = runtime().system<engine::NavSystem>(); level && nav.mesh().empty()) nav.rebuild();
