@@ -6,6 +6,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics_types.h"
+#include "engine/render/render_components.h"
 #include "player/weapons/ironsights.h"
 #include "player/weapons/player_weapons.h"
 #include "player/weapons/weapon_hits.h"
@@ -356,8 +357,7 @@ void WeaponBehavior::step() {
   // 11. Firing modes.
   modeStep();
 
-  if (auto* m = muzzleFlash.get(); m && m->activeSelf() && now >= muzzleOffTime_)
-    m->setActive(false);
+  muzzleStep(now, t.deltaTime());
 
   // 12. Shooting fades 0.2 s after the last shot.
   if (now - shootStartTime > 0.2f) shooting = false;
@@ -562,6 +562,35 @@ void WeaponBehavior::CancelWeaponPull(bool neutralAnim) {
   fireHoldTimer = fireHoldMult = 0;
   if (engine::AudioSource* fx = source(1)) fx->stop();
   if (neutralAnim && weaponNumber != 0 && !unarmed) trigger(animator(), "Neutral");
+}
+
+// ---- muzzle flash and light (visual only) ----
+
+void WeaponBehavior::muzzleFlashStart(float now) {
+  if (auto* m = muzzleFlash.get()) {
+    m->setActive(true);
+    muzzleAlpha_ = random().range(0.4f, 0.5f);
+    if (auto* r = m->getComponent<engine::MeshRenderer>()) r->color.a = muzzleAlpha_;
+  }
+  if (auto* l = muzzleLight.get()) {
+    l->setActive(true);
+    if (auto* light = l->getComponent<engine::Light>()) light->intensity = 8;
+  }
+  muzzleOffTime_ = now + muzzleLightDelay;
+}
+
+void WeaponBehavior::muzzleStep(float now, float dt) {
+  if (auto* m = muzzleFlash.get(); m && m->activeSelf()) {
+    muzzleAlpha_ -= muzzleFlashReduction * dt;
+    if (auto* r = m->getComponent<engine::MeshRenderer>())
+      r->color.a = std::max(0.0f, muzzleAlpha_);
+    if (muzzleAlpha_ <= 0) m->setActive(false);
+  }
+  if (auto* l = muzzleLight.get(); l && l->activeSelf() && now >= muzzleOffTime_) {
+    auto* light = l->getComponent<engine::Light>();
+    if (light) light->intensity = std::max(0.0f, light->intensity - muzzleLightReduction * dt);
+    if (!light || light->intensity <= 0) l->setActive(false);
+  }
 }
 
 }  // namespace kestrel

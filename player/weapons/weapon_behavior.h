@@ -238,6 +238,8 @@ class WeaponBehavior : public engine::Component {
   void setUp();
   void fireProjectile(engine::Vector3 dir);
   void fireHitscan(engine::Vector3 dir);
+  void muzzleFlashStart(float now);
+  void muzzleStep(float now, float dt);
 
   bool setUpDone_ = false;
   bool silentShotsSetUp_ = false;
@@ -247,7 +249,8 @@ class WeaponBehavior : public engine::Component {
   bool meleeSwingRight_ = true;
   bool reloading_ = false;    // when there is no view-model to hold the flag
   float oldTimeStamp_ = -10;  // s, game time oldTime was taken
-  float muzzleOffTime_ = 0;
+  float muzzleOffTime_ = 0;   // s; the muzzle light fades from here
+  float muzzleAlpha_ = 0;
   int clicks_ = 0;
   int refusals_ = 0;
   int reloadSteps_ = 0;

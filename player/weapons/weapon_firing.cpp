@@ -201,8 +201,7 @@ void WeaponBehavior::Fire() {
   startRoutine("FireOneShot", FireOneShot());
   if (!melee) {
     ++bulletsJustFired;
-    if (auto* m = muzzleFlash.get()) m->setActive(true);
-    muzzleOffTime_ = now + muzzleLightDelay;
+    muzzleFlashStart(now);
   }
   if (!h.holdingObject) {
     shootStartTime = now;

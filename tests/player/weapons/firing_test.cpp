@@ -5,6 +5,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_system.h"
+#include "engine/render/render_components.h"
 #include "player/weapons/weapon_hits.h"
 #include "tests/player/weapons/weapon_rig.h"
 
@@ -190,6 +191,33 @@ TEST(WeaponFiring, AnEmptyWeaponClicksOncePerPress) {
   }
   EXPECT_EQ(gun.clicks(), 2);
   EXPECT_EQ(gun.shotsFired(), 0);
+}
+
+TEST(WeaponFiring, TheMuzzleFlashAndLightFadeAfterAShot) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& pistol = rig.addGun("Pistol", 12, 0);
+  pistol.semiAuto = true;
+  engine::GameObject& flash = rig.rt.activeScene().createObject("Flash", &pistol.transform());
+  auto& mesh = flash.addComponent<engine::MeshRenderer>();
+  engine::GameObject& lamp = rig.rt.activeScene().createObject("Lamp", &pistol.transform());
+  auto& light = lamp.addComponent<engine::Light>();
+  light.type = engine::LightType::Point;
+  pistol.muzzleFlash = &flash;
+  pistol.muzzleLight = &lamp;
+  rig.begin(1);
+  EXPECT_FALSE(flash.activeSelf()) << "off until a shot";
+  rig.settle();
+  rig.run(1.0f);
+  rig.host().fireHold = true;
+  rig.step();
+  ASSERT_TRUE(flash.activeSelf());
+  EXPECT_GE(mesh.color.a, 0.4f - 3.5f / 60 - 1e-4f);
+  EXPECT_LE(mesh.color.a, 0.5f);
+  EXPECT_EQ(light.intensity, 8.0f) << "full for the light's delay";
+  rig.run(0.2f);
+  EXPECT_FALSE(flash.activeSelf()) << "3.5 alpha a second for a semi-automatic";
+  EXPECT_FALSE(lamp.activeSelf()) << "100 intensity a second after 0.1 s";
 }
 
 // ---- spread and kick ----
