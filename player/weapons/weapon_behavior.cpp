@@ -103,6 +103,8 @@ void WeaponBehavior::reflect(engine::TypeBuilder& t) {
       .field("pullSnd", &WeaponBehavior::pullSnd)
       .field("fireVol", &WeaponBehavior::fireVol)
       .field("useTracers", &WeaponBehavior::useTracers)
+      .field("tracerDist", &WeaponBehavior::tracerDist)
+      .field("tracerDistSwim", &WeaponBehavior::tracerDistSwim)
       .field("spawnShell", &WeaponBehavior::spawnShell)
       .field("unzoomXPosition", &WeaponBehavior::unzoomXPosition)
       .field("unzoomYPosition", &WeaponBehavior::unzoomYPosition)

@@ -115,6 +115,7 @@ class WeaponBehavior : public engine::Component {
   float fireVol = 0.9f;
   float firePitch = 1;
   bool useTracers = false;
+  float tracerDist = 3, tracerDistSwim = 1;  // m ahead of the shot origin (behind under water)
   bool spawnShell = false;
   float muzzleFlashReduction = 6.5f;  // alpha per second
   float muzzleLightDelay = 0.1f;      // s
@@ -177,6 +178,8 @@ class WeaponBehavior : public engine::Component {
   void WeaponKick();
   void HitObject(const engine::RaycastHit& hit, engine::Vector3 directionArg, bool isSecondCast);
   void PlayerAltAutoFireSources(double playTime);
+  // One tracer along `dir` from the shot origin, through the scene's effects.
+  void EmitTracers(engine::Vector3 dir);
 
   // ---- ammunition ----
   engine::TimedRoutine Reload();

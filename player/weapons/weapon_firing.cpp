@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "player/effects/weapon_effects.h"
 #include "player/weapons/ironsights.h"
 #include "player/weapons/player_weapons.h"
 #include "player/weapons/weapon_behavior.h"
@@ -269,8 +270,16 @@ engine::TimedRoutine WeaponBehavior::FireOneShot() {
     } else {
       fireHitscan(direction);
     }
+    if (useTracers) EmitTracers(direction);
   }
   if (projectilePoolIndex != 0) fireHoldTimer = fireHoldMult = 0;
+}
+
+void WeaponBehavior::EmitTracers(Vector3 dir) {
+  if (dir.sqrMagnitude() < engine::math::kEpsilon) return;
+  if (auto* effects = runtime().findObjectOfType<WeaponEffects>())
+    effects->BulletTracers(dir.normalized(), origin, tracerDist, tracerDistSwim, true,
+                           host()->holdingBreath);
 }
 
 void WeaponBehavior::fireHitscan(Vector3 dir) {

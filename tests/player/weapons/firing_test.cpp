@@ -5,7 +5,9 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_system.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/render_components.h"
+#include "player/effects/weapon_effects.h"
 #include "player/weapons/weapon_hits.h"
 #include "tests/player/weapons/weapon_rig.h"
 
@@ -218,6 +220,29 @@ TEST(WeaponFiring, TheMuzzleFlashAndLightFadeAfterAShot) {
   rig.run(0.2f);
   EXPECT_FALSE(flash.activeSelf()) << "3.5 alpha a second for a semi-automatic";
   EXPECT_FALSE(lamp.activeSelf()) << "100 intensity a second after 0.1 s";
+}
+
+TEST(WeaponFiring, ATracerWeaponEmitsOneTracerPerPelletAhead) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& rifle = rig.addGun("Rifle", 30, 0);
+  rifle.useTracers = true;
+  rifle.projectileCount = 2;
+  engine::GameObject& fx = rig.rt.activeScene().createObject("Effects");
+  WeaponEffects& effects = fx.addComponent<WeaponEffects>();
+  engine::GameObject& tracerObj = rig.rt.activeScene().createObject("Tracers");
+  auto& tracers = tracerObj.addComponent<engine::ParticleSystem>();
+  effects.playerTracerParticles = &tracers;
+  rig.begin(1);
+  rig.settle();
+  rig.run(1.0f);
+  tracers.clear();
+  rig.host().fireHold = true;
+  rig.step();
+  ASSERT_EQ(rifle.shotsFired(), 1);
+  EXPECT_EQ(tracers.particleCount(), 2 * 10) << "a burst of the emission rate per pellet";
+  // Placed 3 m ahead of the shot origin (the camera here) along the pellet.
+  EXPECT_NEAR(tracerObj.transform().position().z, 3.0f, 0.05f);
 }
 
 // ---- spread and kick ----
