@@ -31,11 +31,14 @@ std::string sceneList(const engine::SceneManager& scenes) {
   return out;
 }
 
-// The window, the speakers and the live devices.
-std::string openWindow(engine::Runtime& runtime) {
+// The window, the speakers and, unless a script plays the input, the live devices.
+std::string openWindow(engine::Runtime& runtime, bool liveInput) {
   auto& render = runtime.system<engine::RenderSystem>();
   std::string error;
   if (!render.openWindow(engine::WindowSettings{}, error)) return error;
+  // A windowed runtime's audio system opens the sound device (or the dummy one).
+  runtime.system<engine::AudioSystem>();
+  if (!liveInput) return {};
   auto input = std::make_unique<engine::SdlInputSource>();
   engine::SdlInputSource* live = input.get();
   auto sizes = [&render, live] {
@@ -49,9 +52,8 @@ std::string openWindow(engine::Runtime& runtime) {
     sizes();
     live->handleEvent(event);
   });
+  // The window outlives the source it feeds: the listener goes with the window.
   runtime.system<engine::InputSystem>().setSource(std::move(input));
-  // A windowed runtime's audio system opens the sound device (or the dummy one).
-  runtime.system<engine::AudioSystem>();
   return {};
 }
 }  // namespace
@@ -69,7 +71,8 @@ int runGame(const AppOptions& options) {
 
   const bool windowed = !options.headless || !options.screenshot.empty();
   if (windowed) {
-    if (std::string err = openWindow(runtime); !err.empty()) return fail(err);
+    if (std::string err = openWindow(runtime, options.input.empty()); !err.empty())
+      return fail(err);
   }
   if (!options.input.empty()) {
     if (std::string err = runtime.system<engine::InputSystem>().playScript(options.input);

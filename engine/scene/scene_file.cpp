@@ -251,7 +251,7 @@ class Builder {
     if (auto o = m.find("overrides"); o != m.end()) {
       if (!o->second.isList()) return fail(where + ": \"overrides\" must be a list"), nullptr;
       for (const Value& ov : o->second.asList())
-        if (!addOverride(object, ov, scope, where)) return nullptr;
+        if (!addOverride(object, ov, scope, where, file, path, depth)) return nullptr;
     }
     return &object;
   }
@@ -284,12 +284,14 @@ class Builder {
     return true;
   }
 
-  bool addOverride(GameObject& root, const Value& ov, const Scope& scope,
-                   const std::string& where) {
+  // Sets fields on an object inside a template instance, and/or adds children
+  // under it (a gun under the rig's weapon holder).
+  bool addOverride(GameObject& root, const Value& ov, Scope& scope, const std::string& where,
+                   const std::string& file, const std::string& rootPath, int depth) {
     if (!ov.isMap()) return fail(where + ": an override must be a JSON object");
     const ValueMap& m = ov.asMap();
     for (const auto& [key, _] : m)
-      if (key != "path" && key != "component" && key != "fields")
+      if (key != "path" && key != "component" && key != "fields" && key != "children")
         return fail(where + ": unknown key '" + key + "' in an override");
     std::string path;
     if (auto p = m.find("path"); p != m.end()) {
@@ -300,8 +302,16 @@ class Builder {
     if (!target) return fail(where + ": override path '" + path + "' names no child");
     auto c = m.find("component");
     auto f = m.find("fields");
+    auto children = m.find("children");
+    if (children != m.end()) {
+      if (!children->second.isList()) return fail(where + ": override \"children\" must be a list");
+      const std::string targetPath = path.empty() ? rootPath : rootPath + "/" + path;
+      for (const Value& entry : children->second.asList())
+        if (!createObject(entry, target, scope, file, targetPath, depth)) return false;
+      if (c == m.end() && f == m.end()) return true;
+    }
     if (c == m.end() || !c->second.isString() || f == m.end() || !f->second.isMap())
-      return fail(where + ": an override needs \"component\" and \"fields\"");
+      return fail(where + ": an override needs \"component\" and \"fields\", or \"children\"");
     for (const auto& comp : target->gameObject().components()) {
       if (comp->type().name != c->second.asString()) continue;
       pending_.push_back(

@@ -171,6 +171,35 @@ TEST_F(SceneFileTest, TemplatesInstantiateWithOverridesAndLocalIds) {
   EXPECT_TRUE(made.root->activeInHierarchy());
 }
 
+TEST_F(SceneFileTest, OverridesAddChildrenUnderATemplatesObjects) {
+  dir.write("templates/rig.json", R"({"object": {"name": "Rig", "children": [
+      {"name": "Eyes", "children": [{"name": "Holder"}]}]}})");
+  dir.write("templates/gun.json",
+            R"({"object": {"name": "Gun", "components": [{"type": "Gate"}]}})");
+  const std::string scene = R"({"objects": [
+      {"id": "door", "name": "Door"},
+      {"template": ")" + (dir.path() / "templates/rig.json").string() +
+                            R"(", "name": "Player",
+       "overrides": [{"path": "Eyes/Holder", "children": [
+         {"template": ")" + (dir.path() / "templates/gun.json").string() +
+                            R"(", "name": "Pistol",
+          "overrides": [{"component": "Gate", "fields": {"partner": {"ref": "door"}}}]}]}]}]})";
+  const BuildResult r = buildSceneFromText(rt.activeScene(), scene, "s.json");
+  ASSERT_TRUE(r.ok) << r.error;
+  GameObject* gun = rt.find("Player/Eyes/Holder/Pistol");
+  ASSERT_NE(gun, nullptr);
+  EXPECT_EQ(gun->getComponent<Gate>()->partner.get(), rt.find("Door"));
+
+  const BuildResult bad = buildSceneFromText(
+      rt.activeScene(),
+      R"({"objects": [{"template": ")" + (dir.path() / "templates/rig.json").string() +
+          R"(", "overrides": [{"path": "Eyes/Nowhere", "children": []}]}]})",
+      "bad.json");
+  EXPECT_FALSE(bad.ok);
+  EXPECT_NE(bad.error.find("override path 'Eyes/Nowhere' names no child"), std::string::npos)
+      << bad.error;
+}
+
 TEST_F(SceneFileTest, BuildListLoadsByNameCaseInsensitivelyAndAsynchronously) {
   dir.write("boot.json", R"({"name": "Boot", "objects": [{"name": "BootThing"}]})");
   dir.write(
