@@ -277,7 +277,12 @@ engine::TimedRoutine WeaponBehavior::FireOneShot() {
 
 void WeaponBehavior::EmitTracers(Vector3 dir) {
   if (dir.sqrMagnitude() < engine::math::kEpsilon) return;
-  if (auto* effects = runtime().findObjectOfType<WeaponEffects>())
+  const int64_t frame = time().frameCount();
+  if (!effects_ && frame - effectsLookupFrame_ >= 60) {
+    effects_ = runtime().findObjectOfType<WeaponEffects>();
+    effectsLookupFrame_ = frame;
+  }
+  if (WeaponEffects* effects = effects_.get())
     effects->BulletTracers(dir.normalized(), origin, tracerDist, tracerDistSwim, true,
                            host()->holdingBreath);
 }
