@@ -91,14 +91,16 @@ int runGame(const AppOptions& options) {
   }
   if (std::string err = scenes.loadSceneNow(start); !err.empty()) return fail(err);
 
-  // Headless frames have a fixed length so the same inputs give the same game.
+  // Headless and screenshot runs have frames of a fixed length, so the same
+  // inputs give the same game (and the same picture); play runs on the clock.
   const int64_t frames =
       options.frames.value_or(options.headless ? AppOptions::kDefaultHeadlessFrames : -1);
+  const bool fixedFrames = options.headless || !options.screenshot.empty();
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   for (int64_t i = 0; (frames < 0 || i < frames) && !runtime.quitRequested(); ++i) {
     float dt = kHeadlessFrameTime;
-    if (!options.headless) {
+    if (!fixedFrames) {
       const Clock::time_point now = Clock::now();
       dt = std::chrono::duration<float>(now - last).count();
       last = now;
