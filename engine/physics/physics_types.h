@@ -7,16 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/layers.h"
 #include "engine/core/math.h"
 
 namespace engine {
 
-inline constexpr int kLayerCount = 32;
-using LayerMask = std::uint32_t;
-inline constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
-constexpr LayerMask layerBit(int layer) {
-  return layer >= 0 && layer < kLayerCount ? LayerMask{1} << layer : LayerMask{0};
-}
 
 // Weak handles: a destroyed body or collider reads as invalid, and its slot's
 // next occupant has a different generation. Zero-initialised means none.

@@ -8,6 +8,7 @@
 
 #include "engine/core/color.h"
 #include "engine/core/component.h"
+#include "engine/core/layers.h"
 #include "engine/render/camera_math.h"
 #include "engine/render/frame.h"
 
@@ -18,8 +19,6 @@ enum class CameraClear : uint8_t {
   SolidColor,  // backgroundColor
   DepthOnly,   // keep what cameras below drew (the weapon camera)
 };
-
-inline constexpr uint32_t kAllLayers = 0xffffffffu;
 
 class Camera : public Component {
   KESTREL_COMPONENT(Camera)
@@ -34,7 +33,7 @@ class Camera : public Component {
   float depth = 0.0f;             // cameras draw from low to high depth
   CameraClear clearFlags = CameraClear::Sky;
   Color backgroundColor = Color::black();
-  uint32_t cullingMask = kAllLayers;  // bit n: objects on layer n show
+  LayerMask cullingMask = kAllLayers;  // bit n: objects on layer n show
 
   // Draws into a render target instead of the screen (from
   // RenderSystem::createRenderTarget); empty: the screen.
