@@ -12,7 +12,6 @@
 
 namespace engine {
 
-
 // Weak handles: a destroyed body or collider reads as invalid, and its slot's
 // next occupant has a different generation. Zero-initialised means none.
 struct BodyId {

@@ -99,8 +99,8 @@ TEST(Quaternions, EulerAxesFollowConventions) {
 }
 
 TEST(Quaternions, EulerRoundTrip) {
-  const Vector3 samples[] = {{10, 20, 30}, {-45, 170, 5}, {80, -30, -120}, {0, 359, 0},
-                             {89.5f, 10, 0}, {90, 45, 0}, {-90, 30, 0}};
+  const Vector3 samples[] = {{10, 20, 30},   {-45, 170, 5}, {80, -30, -120}, {0, 359, 0},
+                             {89.5f, 10, 0}, {90, 45, 0},   {-90, 30, 0}};
   for (const Vector3& e : samples) {
     const Quaternion q = Quaternion::euler(e);
     const Vector3 back = q.eulerAngles();
@@ -123,11 +123,13 @@ TEST(Quaternions, LookFromToAngleAxisSlerp) {
   expectNear(Quaternion::fromToRotation(Vector3::up(), Vector3::down()) * Vector3::up(),
              Vector3::down());
   expectSameRotation(Quaternion::angleAxis(90, Vector3::up()), Quaternion::euler(0, 90, 0));
-  const Quaternion half = Quaternion::slerp(Quaternion::identity(), Quaternion::euler(0, 90, 0), 0.5f);
+  const Quaternion half =
+      Quaternion::slerp(Quaternion::identity(), Quaternion::euler(0, 90, 0), 0.5f);
   expectSameRotation(half, Quaternion::euler(0, 45, 0));
   EXPECT_NEAR(Quaternion::angle(Quaternion::identity(), Quaternion::euler(0, 90, 0)), 90, 1e-3f);
-  expectNear(Quaternion::euler(30, 40, 50).inverse() * (Quaternion::euler(30, 40, 50) * Vector3{1, 2, 3}),
-             {1, 2, 3});
+  expectNear(
+      Quaternion::euler(30, 40, 50).inverse() * (Quaternion::euler(30, 40, 50) * Vector3{1, 2, 3}),
+      {1, 2, 3});
 }
 
 }  // namespace

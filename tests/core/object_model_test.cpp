@@ -78,7 +78,8 @@ TEST_F(ObjectModelTest, AwakeAndEnableRunInsideTheActivatingCallStartBeforeFirst
   a.setActive(false);
   a.setActive(true);
   rt.step(0.016f);
-  EXPECT_EQ(g_events, (std::vector<std::string>{"a.awake", "a.enable", "a.start", "a.disable", "a.enable"}))
+  EXPECT_EQ(g_events,
+            (std::vector<std::string>{"a.awake", "a.enable", "a.start", "a.disable", "a.enable"}))
       << "awake and start run once, enable on every activation";
 }
 
@@ -96,8 +97,9 @@ TEST_F(ObjectModelTest, ActivatingAParentCreatesChildrenInHierarchyOrder) {
   off.setActive(false);
   off.addComponent<Probe>();
   root.setActive(true);
-  EXPECT_EQ(g_events, (std::vector<std::string>{"root.awake", "root.enable", "c1.awake", "c1.enable",
-                                                "g.awake", "g.enable", "c2.awake", "c2.enable"}));
+  EXPECT_EQ(g_events,
+            (std::vector<std::string>{"root.awake", "root.enable", "c1.awake", "c1.enable",
+                                      "g.awake", "g.enable", "c2.awake", "c2.enable"}));
   EXPECT_FALSE(off.activeInHierarchy());
   EXPECT_TRUE(g.activeInHierarchy());
 }
@@ -136,7 +138,8 @@ TEST_F(ObjectModelTest, DestroyIsDeferredToTheEndOfTheFrameAndSafeTwice) {
   rt.step(0.016f);
   EXPECT_FALSE(ref);
   EXPECT_FALSE(childRef);
-  EXPECT_EQ(g_events, (std::vector<std::string>{"a.disable", "child.disable", "a.destroy", "child.destroy"}));
+  EXPECT_EQ(g_events,
+            (std::vector<std::string>{"a.disable", "child.disable", "a.destroy", "child.destroy"}));
   EXPECT_EQ(scene().objectCount(), 0u);
 }
 
@@ -227,7 +230,8 @@ TEST_F(ObjectModelTest, TransformWorldAndLocalPlacement) {
   EXPECT_NEAR(child.transform().position().z, 2, 1e-4f) << "world placement kept";
   EXPECT_NEAR(child.transform().localPosition().x, -1, 1e-4f);
   EXPECT_NEAR(parent.transform().transformPoint({0, 0, 1}).x, 12, 1e-4f);
-  const Vector3 back = parent.transform().inverseTransformPoint(parent.transform().transformPoint({1, 2, 3}));
+  const Vector3 back =
+      parent.transform().inverseTransformPoint(parent.transform().transformPoint({1, 2, 3}));
   EXPECT_NEAR(back.y, 2, 1e-4f);
   EXPECT_FALSE(parent.transform().setParent(&child.transform())) << "no cycles";
   child.transform().setParent(nullptr, false);

@@ -17,7 +17,9 @@ class Host : public Component {
   int ticks = 0;
 
   static void reflect(TypeBuilder& t) {
-    t.operation("tick", &Host::tick).operation("chain", &Host::chain).operation("blink", &Host::blink);
+    t.operation("tick", &Host::tick)
+        .operation("chain", &Host::chain)
+        .operation("blink", &Host::blink);
   }
   void tick() { log.push_back("tick@" + std::to_string(time().frameCount())), ++ticks; }
   // Scheduling from inside a call: fires on a later frame, even with delay 0.

@@ -46,8 +46,7 @@ class WeaponRig {
     w.noammoSnd = testClip("click");
     w.reloadSnd = testClip("reload");
     w.reloadLastSnd = testClip("reload_last");
-    w.bulletMask =
-        (1u << 0) | (1u << 1) | (1u << 13) | (1u << 18);
+    w.bulletMask = (1u << 0) | (1u << 1) | (1u << 13) | (1u << 18);
     inventory->weaponOrder.emplace_back(&slot);
     return w;
   }
