@@ -71,19 +71,9 @@ class LineParser {
     ++pos_;
     return true;
   }
-  bool number(double& out, std::string_view what) {
-    if (atEnd()) return fail(fmt::format("expected {}", what));
-    const std::string& s = tokens_[pos_].text;
-    const char* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(s.data(), end, out);
-    if (ec != std::errc{} || ptr != end || !std::isfinite(out)) {
-      return fail(fmt::format("expected {}, got '{}'", what, s));
-    }
-    ++pos_;
-    return true;
-  }
-  // Read as a float directly, so that recorded values come back bit for bit.
-  bool number(float& out, std::string_view what) {
+  // Floats are read as floats directly, so that recorded values come back bit for bit.
+  template <class T>
+  bool number(T& out, std::string_view what) {
     if (atEnd()) return fail(fmt::format("expected {}", what));
     const std::string& s = tokens_[pos_].text;
     const char* end = s.data() + s.size();

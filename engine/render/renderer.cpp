@@ -3,8 +3,10 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/render/gl_shaders.h"
 #include "engine/render/primitives.h"
@@ -13,6 +15,30 @@
 namespace engine {
 
 namespace {
+
+// Float attributes 0..n-1 of the given sizes, interleaved in the bound buffer.
+void interleavedFloatAttributes(std::initializer_list<GLint> sizes, size_t stride) {
+  size_t offset = 0;
+  GLuint index = 0;
+  for (GLint size : sizes) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<void*>(offset * sizeof(float)));
+    offset += static_cast<size_t>(size);
+    ++index;
+  }
+}
+
+// A vertex array with four 2D corners as attribute 0, left bound.
+void staticQuad2D(const std::array<float, 8>& corners, GLuint& vao, GLuint& buffer) {
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glGenBuffers(1, &buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(float) * corners.size(), corners.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+}
 
 constexpr int kMaxBlurTexels = 32;  // radius at half resolution
 
@@ -180,24 +206,10 @@ bool Renderer::Impl::init(std::string& error) {
   glBindBuffer(GL_ARRAY_BUFFER, batchVertexBuffer);
   glGenBuffers(1, &batchIndexBuffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIndexBuffer);
-  const GLint batchSizes[] = {3, 3, 4, 1};
-  size_t batchOffset = 0;
-  for (GLuint a = 0; a < 4; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribPointer(a, batchSizes[a], GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
-                          reinterpret_cast<void*>(batchOffset * sizeof(float)));
-    batchOffset += static_cast<size_t>(batchSizes[a]);
-  }
+  interleavedFloatAttributes({3, 3, 4, 1}, sizeof(BatchVertex));
 
   // Billboards: a unit quad's corners plus per-particle data.
-  const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
-  glGenVertexArrays(1, &billboardVao);
-  glBindVertexArray(billboardVao);
-  glGenBuffers(1, &cornerBuffer);
-  glBindBuffer(GL_ARRAY_BUFFER, cornerBuffer);
-  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  staticQuad2D({-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}, billboardVao, cornerBuffer);
   glGenBuffers(1, &billboardBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, billboardBuffer);
   for (GLuint a : {1u, 2u}) {
@@ -221,23 +233,9 @@ bool Renderer::Impl::init(std::string& error) {
   glBindVertexArray(uiVao);
   glGenBuffers(1, &uiBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, uiBuffer);
-  const GLint uiSizes[] = {2, 2, 2, 4, 4};
-  size_t offset = 0;
-  for (GLuint a = 0; a < 5; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribPointer(a, uiSizes[a], GL_FLOAT, GL_FALSE, 14 * sizeof(float),
-                          reinterpret_cast<void*>(offset * sizeof(float)));
-    offset += static_cast<size_t>(uiSizes[a]);
-  }
+  interleavedFloatAttributes({2, 2, 2, 4, 4}, 14 * sizeof(float));
 
-  const float screen[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-  glGenVertexArrays(1, &screenQuadVao);
-  glBindVertexArray(screenQuadVao);
-  glGenBuffers(1, &screenQuadBuffer);
-  glBindBuffer(GL_ARRAY_BUFFER, screenQuadBuffer);
-  glBufferData(GL_ARRAY_BUFFER, sizeof screen, screen, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  staticQuad2D({-1, -1, 1, -1, -1, 1, 1, 1}, screenQuadVao, screenQuadBuffer);
   glBindVertexArray(0);
 
   const uint8_t white[4] = {255, 255, 255, 255};
