@@ -39,8 +39,6 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (!value(o.profile)) return r;
     } else if (a == "--input") {
       if (!value(o.input)) return r;
-    } else if (a == "--autoplay") {
-      if (!value(o.autoplay)) return r;
     } else if (a == "--frames") {
       if (!value(v)) return r;
       int64_t n = 0;
@@ -69,7 +67,6 @@ std::string usageText() {
          "length)\n"
          "  --profile PATH      profile database (default: the user's data folder)\n"
          "  --input FILE        replay a scripted input file\n"
-         "  --autoplay win      a bot plays the mission to its end and prints the result\n"
          "  --help              this text\n";
 }
 

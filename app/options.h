@@ -17,7 +17,6 @@ struct AppOptions {
   std::string screenshot;  // PNG path, taken after the frames
   std::string profile;     // profile database path
   std::string input;       // scripted input file
-  std::string autoplay;    // a mission bot ("win") that plays to the end
 
   static constexpr int64_t kDefaultHeadlessFrames = 600;
 };
