@@ -70,10 +70,11 @@ TEST_F(ShootingRangeTest, TheRangeHasItsTargetsPropsWaterAndPool) {
   EXPECT_TRUE(isWater(water));
   BrelObjectPool* pool = BrelObjectPool::instance.get();
   ASSERT_NE(pool, nullptr);
-  ASSERT_EQ(pool->objRegistry.size(), 9u);
+  ASSERT_EQ(pool->objRegistry.size(), 10u);
   EXPECT_EQ(pool->objRegistry[0].pooledObjs.size(), 16u);
   EXPECT_NE(pool->objRegistry[0].pooledObjs[0]->getComponent<TempAudioTimer>(), nullptr);
   EXPECT_NE(pool->objRegistry[1].pooledObjs[0]->getComponent<GrenadeObject>(), nullptr);
+  EXPECT_NE(pool->objRegistry[9].pooledObjs[0]->getComponent<GrenadeObject>(), nullptr) << "flash-bangs";
 }
 
 TEST_F(ShootingRangeTest, AShotFromThePlayerFindsTheHeadItAimsAt) {
