@@ -31,15 +31,24 @@ class PlainTicker : public Ticker {
   KESTREL_COMPONENT(PlainTicker)
 
  public:
-  // Out of line, as a virtual call through an unknown object is.
-  [[gnu::noinline]] virtual void tick() { benchmark::DoNotOptimize(++ticks); }
+  virtual void tick() { benchmark::DoNotOptimize(++ticks); }
+};
+
+// A second override, so the loop's calls are real virtual calls and not
+// inlined increments of the one implementation the compiler can see.
+class OtherPlainTicker : public PlainTicker {
+  KESTREL_COMPONENT(OtherPlainTicker)
+
+ public:
+  void tick() override { benchmark::DoNotOptimize(ticks += 2); }
 };
 
 void BM_PlainVirtualLoop(benchmark::State& state) {
   Runtime rt;
   std::vector<PlainTicker*> objects;
-  for (int i = 0; i < kCount; ++i)
+  for (int i = 0; i < kCount - 1; ++i)
     objects.push_back(&rt.activeScene().createObject("t").addComponent<PlainTicker>());
+  objects.push_back(&rt.activeScene().createObject("t").addComponent<OtherPlainTicker>());
   for (auto _ : state)
     for (PlainTicker* o : objects) o->tick();
   state.SetItemsProcessed(state.iterations() * kCount);
