@@ -10,6 +10,7 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
 #include "engine/input/sdl_input.h"
+#include "engine/platform/ads_overlay_view.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "mission/game_types.h"
@@ -38,6 +39,8 @@ std::string openWindow(engine::Runtime& runtime, bool liveInput) {
   if (!render.openWindow(engine::WindowSettings{}, error)) return error;
   // A windowed runtime's audio system opens the sound device (or the dummy one).
   runtime.system<engine::AudioSystem>();
+  // Full-screen ads show over the game, with their countdown and close button.
+  engine::AdsOverlayView::create(runtime);
   if (!liveInput) return {};
   auto input = std::make_unique<engine::SdlInputSource>();
   engine::SdlInputSource* live = input.get();
