@@ -10,6 +10,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/clip_library.h"
 #include "engine/audio/clip_recipe.h"
+#include "tests/support/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -243,13 +244,13 @@ TEST(ClipFiles, WavRoundTripAndErrors) {
   std::vector<float> samples;
   for (int i = 0; i < 2000; ++i) samples.push_back(std::sin(i * 0.05f) * (i % 2 ? 0.5f : -0.25f));
   AudioClip stereo("tmp", 22050, 2, samples);
-  std::string path =
-      (std::filesystem::temp_directory_path() / "kestrel_audio_roundtrip.wav").string();
+  const test_support::TempDir tmp;
+  std::string path = (tmp / "roundtrip.wav").string();
   ASSERT_TRUE(writeWavFile(stereo, path));
 
   auto load = loadWavClip(path);
   ASSERT_TRUE(load) << load.error;
-  EXPECT_EQ(load.clip->name(), "kestrel_audio_roundtrip");
+  EXPECT_EQ(load.clip->name(), "roundtrip") << "named by the file stem";
   EXPECT_EQ(load.clip->channels(), 2);
   EXPECT_EQ(load.clip->sampleRate(), 22050);
   EXPECT_EQ(load.clip->frames(), 1000);
@@ -260,13 +261,12 @@ TEST(ClipFiles, WavRoundTripAndErrors) {
   load = loadWavClip(path);
   EXPECT_FALSE(load);
   EXPECT_NE(load.error.find(path), std::string::npos);
-  std::filesystem::remove(path);
   EXPECT_FALSE(loadWavClip("/nonexistent/x.wav"));
 }
 
 TEST(ClipFiles, LibraryFindsRecipesAndWavsOnceAndRefusesPaths) {
-  auto dir = std::filesystem::temp_directory_path() / "kestrel_audio_library";
-  std::filesystem::create_directories(dir);
+  const test_support::TempDir tmp;
+  const std::filesystem::path& dir = tmp.path();
   writeWavFile(AudioClip("beep", 48000, 1, std::vector<float>(480, 0.5f)),
                (dir / "beep.wav").string());
   std::ofstream(dir / "tone.json") << R"({"length": 0.1, "layers": [{"wave": "sine"}]})";
@@ -283,7 +283,6 @@ TEST(ClipFiles, LibraryFindsRecipesAndWavsOnceAndRefusesPaths) {
   EXPECT_NE(library.get("missing").error.find("missing"), std::string::npos);
   EXPECT_FALSE(library.clip("../kestrel_audio_library/tone"));
   EXPECT_FALSE(library.clip(""));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "engine/input/scripted_input.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -273,14 +274,13 @@ TEST(ScriptedInput, RecordingPlaysBackWhatWasRecorded) {
     frames.push_back(original.step());
     recorder.record(clock, frames.back());
   }
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "kestrel_recorded_test.input";
+  const test_support::TempDir tmp;
+  const std::filesystem::path path = tmp / "recorded.input";
   {
     std::ofstream out(path);
     out << recorder.text();
   }
   InputScriptParse loaded = loadInputScript(path.string());
-  std::filesystem::remove(path);
   ASSERT_TRUE(loaded.script.has_value()) << loaded.error << "\n" << recorder.text();
   Player replay(std::move(*loaded.script));
   for (std::int64_t f = 0; f < 40; ++f)

@@ -10,6 +10,7 @@
 
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "tests/support/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -446,7 +447,9 @@ TEST_F(Screenshot, ScreenshotPngMatchesTheBackBuffer) {
   corner.color = Color::red();
   f.ui.push_back(corner);
   renderer_->render(f);
-  const auto path = std::filesystem::temp_directory_path() / "kestrel_screenshot_test.png";
+  // A folder of its own: the same case also runs at once in the Xvfb pass.
+  const test_support::TempDir dir;
+  const auto path = dir / "shot.png";
   std::string error;
   ASSERT_TRUE(renderer_->saveScreenshot(path.string(), error)) << error;
   EXPECT_FALSE(renderer_->saveScreenshot("/nonexistent/dir/shot.png", error));
@@ -464,7 +467,6 @@ TEST_F(Screenshot, ScreenshotPngMatchesTheBackBuffer) {
   EXPECT_EQ(at(10, kHeight - 10)[0], static_cast<int>(std::lround(kSky.r * 255)));
   EXPECT_EQ(at(10, kHeight - 10)[3], 255);
   stbi_image_free(png);
-  std::filesystem::remove(path);
 }
 
 TEST_F(Screenshot, ResizeAndFullscreen) {
