@@ -197,16 +197,18 @@ TEST_F(ExplosivesTest, AFlashBangFromTheSharedPoolBangsButHurtsNobodyWhileAGrena
   GameObject& effects = spawn("templates/effects/world_effects.json");
   BrelObjectPool* pool = effects.getComponentInChildren<BrelObjectPool>();
   ASSERT_NE(pool, nullptr);
-  BreakableObject& nearFlash = crate("Near flash", {1, 0.25f, 0});
-  BreakableObject& nearGrenade = crate("Near grenade", {21, 0.25f, 0});
+  const engine::Ref<BreakableObject> nearFlash(&crate("Near flash", {1, 0.25f, 0}));
+  const engine::Ref<BreakableObject> nearGrenade(&crate("Near grenade", {21, 0.25f, 0}));
   constexpr int kFlashBangs = 9, kHandGrenades = 1;
   GameObject* flash = pool->SpawnPooledObj(kFlashBangs, {0, 0.06f, 0}, {});
   GameObject* grenade = pool->SpawnPooledObj(kHandGrenades, {20, 0.06f, 0}, {});
   ASSERT_TRUE(flash && grenade);
   runFor(3);
   EXPECT_TRUE(flash->getComponent<ExplosiveObject>()->audioPlayed) << "it still bangs";
-  EXPECT_FLOAT_EQ(nearFlash.hitPoints, 150) << "a flash-bang is not a grenade";
-  EXPECT_LT(nearGrenade.hitPoints, 150);
+  ASSERT_TRUE(nearFlash) << "a flash-bang is not a grenade";
+  EXPECT_FLOAT_EQ(nearFlash->hitPoints, 150);
+  EXPECT_TRUE(!nearGrenade || nearGrenade->hitPoints < 150)
+      << "the grenade's crate is hurt or broken";
 }
 
 }  // namespace
