@@ -15,6 +15,7 @@
 //     }
 //   };
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -229,6 +230,25 @@ struct FieldCodec<std::vector<T>> {
     return true;
   }
 };
+
+// An enumeration written by name in a scene file: `names` lists the
+// enumerators in order. The error lists the names that would have been right.
+template <class E, size_t N>
+bool readEnumName(E& out, const Value& v, const std::array<const char*, N>& names,
+                  std::string& error) {
+  if (v.isString()) {
+    for (size_t i = 0; i < N; ++i) {
+      if (v.asString() == names[i]) {
+        out = static_cast<E>(i);
+        return true;
+      }
+    }
+  }
+  error = "expected one of";
+  for (size_t i = 0; i < N; ++i) error += std::string(i ? ", " : " ") + "\"" + names[i] + "\"";
+  error += std::string(", got ") + (v.isString() ? "\"" + v.asString() + "\"" : v.kindName());
+  return false;
+}
 
 // Defined in game_object.h: the component of type T on an object, or null.
 template <class T>

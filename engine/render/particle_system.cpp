@@ -1,7 +1,6 @@
 #include "engine/render/particle_system.h"
 
 #include "engine/core/runtime.h"
-#include "engine/render/render_codecs.h"
 #include "engine/render/render_system.h"
 
 namespace engine {

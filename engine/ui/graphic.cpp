@@ -127,41 +127,23 @@ void Text::reflect(TypeBuilder& t) {
 
 // ---- enum names in scene files ----
 
-namespace {
-
-template <class E, std::size_t N>
-bool readName(E& out, const Value& v, const std::array<const char*, N>& names, std::string& error) {
-  if (v.isString()) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (v.asString() == names[i]) {
-        out = static_cast<E>(i);
-        return true;
-      }
-    }
-  }
-  error = "expected one of";
-  for (std::size_t i = 0; i < N; ++i) error += std::string(i ? ", " : " ") + '"' + names[i] + '"';
-  return false;
-}
-
-}  // namespace
-
 bool FieldCodec<ImageType>::read(ImageType& out, const Value& v, const FieldContext&,
                                  std::string& error) {
-  return readName(out, v, std::array{"Simple", "Filled"}, error);
+  return readEnumName(out, v, std::array{"Simple", "Filled"}, error);
 }
 
 bool FieldCodec<FillMethod>::read(FillMethod& out, const Value& v, const FieldContext&,
                                   std::string& error) {
-  return readName(out, v, std::array{"Horizontal", "Vertical", "Radial360"}, error);
+  return readEnumName(out, v, std::array{"Horizontal", "Vertical", "Radial360"}, error);
 }
 
 bool FieldCodec<TextAnchor>::read(TextAnchor& out, const Value& v, const FieldContext&,
                                   std::string& error) {
-  return readName(out, v,
-                  std::array{"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                             "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"},
-                  error);
+  return readEnumName(
+      out, v,
+      std::array{"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
+                 "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"},
+      error);
 }
 
 }  // namespace engine
