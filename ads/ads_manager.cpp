@@ -15,22 +15,26 @@ void AdsManager::reflect(engine::TypeBuilder& t) {
 
 engine::AdsSdk* AdsManager::sdk() const { return &runtime().system<engine::AdsSystem>().sdk(); }
 
+AdsManager* AdsManager::current(engine::Runtime& runtime) {
+  return runtime.published<AdsManager>();
+}
+
 void AdsManager::awake() {
-  if (Instance && Instance.get() != this) {
+  if (AdsManager* first = current(runtime()); first && first != this) {
     engine::destroy(&gameObject());
     return;
   }
-  Instance = this;
+  runtime().publish(*this);
 }
 
 void AdsManager::onEnable() {
-  if (Instance.get() == this) sdk()->addListener(*this);
+  if (current(runtime()) == this) sdk()->addListener(*this);
 }
 
 void AdsManager::onDisable() { sdk()->removeListener(*this); }
 
 void AdsManager::start() {
-  if (Instance.get() != this) return;
+  if (current(runtime()) != this) return;
   std::string key = AppKey;
   if (key.empty())
     key = engine::loadBuildSettings(engine::dataPath("build_settings.json")).settings.adsAppKey;

@@ -21,7 +21,8 @@ class AdsManager : public engine::Component, public engine::AdsSdkListener {
 
   std::string AppKey;  // from the build settings when empty
 
-  static inline engine::Ref<AdsManager> Instance;
+  // The game's ads manager (the first one, kept across scenes), or null.
+  static AdsManager* current(engine::Runtime& runtime);
 
   // Shows a ready interstitial; does nothing when none is ready.
   void ShowInterstitial(const std::string& placement = {}, bool isSceneSwitch = false);

@@ -4,12 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/game_types.h"
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
-#include "mission/game_configuration.h"
-#include "mission/game_types.h"
-#include "mission/profile.h"
+#include "profile/game_configuration.h"
+#include "profile/profile.h"
 
 namespace {
 

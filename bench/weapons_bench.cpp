@@ -8,12 +8,12 @@
 
 #include <memory>
 
+#include "app/game_types.h"
+#include "combat/character_damage.h"
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_file.h"
-#include "mission/game_types.h"
-#include "player/damage/character_damage.h"
 #include "player/weapons/player_weapons.h"
 #include "player/weapons/weapon_behavior.h"
 

@@ -10,9 +10,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widgets.h"
-#include "mission/game_configuration.h"
-#include "mission/game_controller.h"
-#include "mission/globals.h"
+#include "profile/game_configuration.h"
+#include "profile/globals.h"
 
 namespace kestrel {
 
@@ -74,8 +73,12 @@ void UIController::reflect(engine::TypeBuilder& t) {
       .operation("restartLevel", &UIController::restartLevel);
 }
 
+UIController* UIController::current(engine::Runtime& runtime) {
+  return runtime.published<UIController>();
+}
+
 void UIController::awake() {
-  instanse = this;
+  runtime().publish(*this);
   GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
 }
 
@@ -173,7 +176,7 @@ engine::TimedRoutine UIController::missionComplete(MissionResult result) {
   co_await engine::waitSeconds(2);
   const int total = result.total();
   setText(totalRewardText, std::to_string(total));
-  if (AdsManager::Instance) AdsManager::Instance->ShowInterstitial();
+  if (AdsManager* ads = AdsManager::current(runtime())) ads->ShowInterstitial();
   setActive(buttonParent, true);
   if (doubleRewardBtn) doubleRewardBtn->interactable = true;
   GameConfiguration::SetVariableIntegerGameKeyValue(GameConfiguration::gameCashKey, total);
@@ -202,7 +205,7 @@ void UIController::doubleReward() {
 }
 
 void UIController::playVideoAd() {
-  if (AdsManager::Instance) AdsManager::Instance->ShowInterstitial();
+  if (AdsManager* ads = AdsManager::current(runtime())) ads->ShowInterstitial();
 }
 
 void UIController::leaveFor(const char* scene) {

@@ -11,15 +11,16 @@
 #include "engine/core/runtime.h"
 #include "engine/nav/nav_system.h"
 #include "hud/ui_controller.h"
-#include "mission/game_configuration.h"
-#include "mission/globals.h"
 #include "mission/level_controller.h"
+#include "mission/mission_relay.h"
 #include "mission/mission_weapons.h"
-#include "mission/moble_input_controller.h"
-#include "mission/profile.h"
+#include "mission/mobile_input_controller.h"
 #include "player/body/fps_player.h"
 #include "player/body/input_control.h"
 #include "player/body/smooth_mouse_look.h"
+#include "profile/game_configuration.h"
+#include "profile/globals.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 
@@ -119,7 +120,13 @@ void GameController::findPlayer() {
   if (!fpsPlayer && _fpsPlayer) fpsPlayer = &_fpsPlayer->gameObject();
 }
 
+GameController* GameController::current(engine::Runtime& runtime) {
+  return runtime.published<GameController>();
+}
+
 void GameController::awake() {
+  // What combat and the body report reaches this mission through the relay.
+  if (!getComponent<MissionRelay>()) gameObject().addComponent<MissionRelay>();
   findPlayer();
   GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
   setActive(shootBtn, GameConfiguration::GetStringGameKeyValue("isManualShoot") == "YES");
@@ -145,7 +152,7 @@ void GameController::awake() {
   if (level) {
     level->gc = this;
     // Kills reach the level being played, whatever was created first.
-    LevelController::instance = level;
+    runtime().publish(*level.get());
     if (mainPlayer) {
       const engine::GameObject* start = level->playerStartingPosition.get();
       const engine::Vector3 at =
@@ -160,7 +167,7 @@ void GameController::awake() {
     if (auto* look = mainPlayer->getComponentInChildren<SmoothMouseLook>(true))
       look->canMouseLook = true;
 
-  if (!instance) instance = this;
+  runtime().publishFirst(*this);
 
   if (level) {
     setActive(mapBtn, !level->NoMap);
@@ -169,7 +176,7 @@ void GameController::awake() {
 }
 
 void GameController::start() {
-  if (!input) input = runtime().findObjectOfType<MobleInputController>();
+  if (!input) input = runtime().findObjectOfType<MobileInputController>();
   // An inventory that lists its slots only when it wakes is read again here.
   arsenal::findWeapons(*this);
   // The walk between stations needs a mesh of the level switched on above;
@@ -185,8 +192,8 @@ void GameController::start() {
 }
 
 void GameController::onDestroy() {
-  if (rewardSubscription_ && AdsManager::Instance)
-    AdsManager::Instance->removeRewardedVideoCallBack(rewardSubscription_);
+  if (AdsManager* ads = AdsManager::current(runtime()); rewardSubscription_ && ads)
+    ads->removeRewardedVideoCallBack(rewardSubscription_);
 }
 
 // ---------------------------------------------------------------- every frame
@@ -312,7 +319,7 @@ void GameController::selectBomb(int index) {
 }
 
 void GameController::throughGrenade(bool status) {
-  engine::GameObject* grenade = arsenal::firstGrenadeModel();
+  engine::GameObject* grenade = arsenal::firstGrenadeModel(*this);
   engine::GameObject* gun = arsenal::mainGunObject(*this);
   if (grenade) grenade->setActive(true);
   if (gun) gun->setActive(false);
@@ -326,7 +333,7 @@ void GameController::throughGrenade(bool status) {
 }
 
 void GameController::ShowGun() {
-  if (engine::GameObject* grenade = arsenal::firstGrenadeModel()) grenade->setActive(false);
+  if (engine::GameObject* grenade = arsenal::firstGrenadeModel(*this)) grenade->setActive(false);
   if (engine::GameObject* gun = arsenal::mainGunObject(*this)) gun->setActive(true);
 }
 
@@ -354,7 +361,7 @@ void GameController::Jump(bool status) {
 }
 
 void GameController::pauseGameOnClick() {
-  if (AdsManager::Instance) AdsManager::Instance->ShowInterstitial();
+  if (AdsManager* ads = AdsManager::current(runtime())) ads->ShowInterstitial();
   playClick();
   runtime().time().setTimeScale(0);
   if (ui) ui->showPauseMenu();
@@ -381,7 +388,7 @@ void GameController::hintGotItOnClick() {
 }
 
 void GameController::doubleRewardOnClick() {
-  AdsManager* ads = AdsManager::Instance.get();
+  AdsManager* ads = AdsManager::current(runtime());
   if (!ads || !ads->HasRewardedVideo()) {
     setActive(genricPopup, true);
     return;
@@ -396,8 +403,8 @@ void GameController::doubleRewardOnClick() {
 }
 
 void GameController::Instance_onRewardedVideoCallBack(const std::string& /*placement*/) {
-  if (rewardSubscription_ && AdsManager::Instance)
-    AdsManager::Instance->removeRewardedVideoCallBack(rewardSubscription_);
+  if (AdsManager* ads = AdsManager::current(runtime()); rewardSubscription_ && ads)
+    ads->removeRewardedVideoCallBack(rewardSubscription_);
   rewardSubscription_ = 0;
   if (ui) ui->doubleReward();
 }

@@ -15,7 +15,7 @@ class AudioSource;
 namespace kestrel {
 
 class LevelController;
-class MobleInputController;
+class MobileInputController;
 class UIController;
 class FPSPlayer;
 class PlayerWeapons;
@@ -30,7 +30,7 @@ class GameController : public engine::Component {
   engine::Ref<engine::GameObject> genricPopup;
   std::vector<engine::Ref<WeaponBehavior>> weapons;  // by inventory slot
   engine::Ref<PlayerWeapons> playerWeapons;
-  engine::Ref<MobleInputController> input;
+  engine::Ref<MobileInputController> input;
   engine::Ref<LevelController> level;
   engine::Ref<engine::GameObject> mainPlayer;  // the rig's root
   engine::Ref<engine::GameObject> fpsPlayer;   // the body
@@ -47,7 +47,6 @@ class GameController : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> subsegments;
   engine::Ref<engine::AudioSource> music;
   std::vector<engine::AudioClipPtr> deathClips;
-  static inline engine::Ref<GameController> instance;
   std::vector<engine::Ref<engine::GameObject>> allMiniMaps;
   engine::Ref<engine::GameObject> noMap;
   engine::Ref<engine::GameObject> mapBtn;
@@ -56,6 +55,9 @@ class GameController : public engine::Component {
   std::vector<engine::AudioClipPtr> flashSound;
   engine::Ref<FPSPlayer> _fpsPlayer;
   bool isIconOnMapCreated = false;
+
+  // The scene's mission controller (the first one woken), or null.
+  static GameController* current(engine::Runtime& runtime);
 
   static constexpr float kMusicVolume = 0.4f;
   static constexpr float kMusicFadeRate = 0.5f;  // volume per second

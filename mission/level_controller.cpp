@@ -2,9 +2,9 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
-#include "mission/game_configuration.h"
 #include "mission/game_controller.h"
 #include "player/body/input_control.h"
+#include "profile/game_configuration.h"
 
 namespace kestrel {
 
@@ -32,9 +32,13 @@ void LevelController::reflect(engine::TypeBuilder& t) {
       .operation("WaitToCallNext", &LevelController::WaitToCallNext);
 }
 
+LevelController* LevelController::current(engine::Runtime& runtime) {
+  return runtime.published<LevelController>();
+}
+
 void LevelController::awake() {
   GameConfiguration::SetIntegerGameKeyValue("Grenades", GrenadesValue);
-  if (!instance) instance = this;
+  runtime().publishFirst(*this);
 }
 
 bool LevelController::countsKills() const {

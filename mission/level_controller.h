@@ -30,7 +30,9 @@ class LevelController : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> levelEnemies;  // release order
   // The first controller created; the mission controller replaces it with
   // the active level's, so kills never reach a level that is not played.
-  static inline engine::Ref<LevelController> instance;
+  // The level being played: the first level created, until the mission
+  // controller names the one it plays. Null when there is none.
+  static LevelController* current(engine::Runtime& runtime);
   std::vector<engine::Ref<engine::GameObject>> playerPoints;  // stations, in order
   std::vector<int> playerIndexWise;                           // enemies released per station
   int currentPointIndex = -1;

@@ -7,14 +7,12 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/graphic.h"
-#include "mission/game_configuration.h"
-#include "mission/game_controller.h"
+#include "player/body/body_events.h"
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/input_control.h"
 #include "player/body/smooth_mouse_look.h"
-#include "player/weapons/ironsights.h"
-#include "player/weapons/player_weapons.h"
-#include "player/weapons/weapon_behavior.h"
+#include "player/body/weapon_in_hand.h"
+#include "profile/game_configuration.h"
 
 namespace kestrel {
 
@@ -108,19 +106,7 @@ void FPSPlayer::start() {
   nextHungerPenalty_ = nextThirstPenalty_ = now;
 }
 
-namespace {
-
-WeaponBehavior* currentWeapon() {
-  PlayerWeapons* weapons = PlayerWeapons::instance.get();
-  return weapons ? weapons->CurrentWeaponBehaviorComponent.get() : nullptr;
-}
-
-Ironsights* viewModel() {
-  PlayerWeapons* weapons = PlayerWeapons::instance.get();
-  return weapons ? weapons->IronsightsComponent.get() : nullptr;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void FPSPlayer::playFx(const engine::AudioClipPtr& clip) {
   if (!clip) return;
@@ -174,7 +160,8 @@ void FPSPlayer::ApplyDamage(float damage, engine::Transform* attacker, bool isMe
     return;
   }
   const float now = time().time();
-  WeaponBehavior* weapon = currentWeapon();
+  const WeaponInHandState held = weaponInHandState(runtime());
+  const WeaponInHandState* weapon = held.present ? &held : nullptr;
   const bool weaponBlocks = weapon && weapon->zoomIsBlock;
 
   // A weapon that blocks instead of aiming turns part of a hit from the front.
@@ -240,7 +227,7 @@ void FPSPlayer::Die() {
     w->cancelSprint = true;
   }
   stopRoutine("fadeIn");
-  if (GameController* gc = GameController::instance.get()) gc->setGameOver();
+  if (BodyEvents* events = bodyEvents(runtime())) events->playerDied();
 }
 
 void FPSPlayer::UpdateHitTime() {
@@ -281,9 +268,9 @@ void FPSPlayer::autoFire() {
   if (cam && !(mouseLook && mouseLook->thirdPerson)) {
     const Vector3 from = cam->transform().position();
     Vector3 dir = cam->transform().rotation() * Vector3::forward();
-    if (const WeaponBehavior* weapon = currentWeapon();
-        weapon && weapon->weaponLookDirection.sqrMagnitude() > math::kEpsilon)
-      dir = weapon->weaponLookDirection.normalized();
+    if (const WeaponInHandState weapon = weaponInHandState(runtime());
+        weapon.present && weapon.weaponLookDirection.sqrMagnitude() > math::kEpsilon)
+      dir = weapon.weaponLookDirection.normalized();
     if (auto hit = engine::Physics(runtime()).raycast(from, dir, 1000, layerMask))
       onEnemy = hit->gameObject && hit->gameObject->layer() == 13;
   }
@@ -349,16 +336,15 @@ void FPSPlayer::meterStep(bool enabled, float& points, float maxPoints, float in
 
 void FPSPlayer::zoomStep() {
   const InputControl* in = input.get();
-  const WeaponBehavior* weapon = currentWeapon();
-  const Ironsights* sights = viewModel();
-  if (sights) {
-    zoomDelay = sights->zoomMode == zoomType::hold     ? 0.0f
-                : sights->zoomMode == zoomType::toggle ? 999.0f
-                                                       : 0.4f;
+  const WeaponInHandState weapon = weaponInHandState(runtime());
+  if (weapon.hasSights) {
+    zoomDelay = weapon.zoomMode == zoomType::hold     ? 0.0f
+                : weapon.zoomMode == zoomType::toggle ? 999.0f
+                                                      : 0.4f;
   }
   // A press counts only with a weapon that aims, out of a reload, with the gun up.
-  const bool counts = (!weapon || weapon->canZoom) && !(sights && sights->reloading) &&
-                      !(walker && walker->hideWeapon);
+  const bool counts =
+      (!weapon.present || weapon.canZoom) && !weapon.reloading && !(walker && walker->hideWeapon);
   const bool held = in && in->zoomHold && counts;
   const float now = time().time();
   const float scale = time().timeScale();
@@ -380,17 +366,17 @@ void FPSPlayer::zoomStep() {
 }
 
 void FPSPlayer::crosshairStep() {
-  const WeaponBehavior* weapon = currentWeapon();
-  const Ironsights* sights = viewModel();
+  const WeaponInHandState held = weaponInHandState(runtime());
+  const WeaponInHandState* weapon = held.present ? &held : nullptr;
   const float now = time().time();
   const bool thirdPersonView = mouseLook && mouseLook->thirdPerson;
   const bool keepsCrosshair =
-      !weapon || (weapon->isMelee() && !weapon->zoomIsBlock) || thirdPersonView;
+      !weapon || (weapon->isMelee && !weapon->zoomIsBlock) || thirdPersonView;
   const bool zoomHides = zoomed && !(weapon && weapon->showZoomedCrosshair) &&
                          !(mouseLook && mouseLook->dzAiming && weapon && !weapon->zoomIsBlock);
-  if (!keepsCrosshair && ((sights && sights->reloading) || zoomHides))
+  if (!keepsCrosshair && (held.reloading || zoomHides))
     crosshairVisibleState = false;
-  else if (now - zoomStopTime > 0.2f && !(sights && sights->reloading))
+  else if (now - zoomStopTime > 0.2f && !held.reloading)
     crosshairVisibleState = true;
 }
 
@@ -399,10 +385,9 @@ void FPSPlayer::useStep() {
   engine::GameObject* cam = cameraObj.get();
   if (!in || !cam) return;
   const FPSRigidBodyWalker* w = walker.get();
-  const Ironsights* sights = viewModel();
-  const PlayerWeapons* weapons = PlayerWeapons::instance.get();
+  const WeaponInHandState held = weaponInHandState(runtime());
   const float now = time().time();
-  const bool busy = (sights && sights->reloading) || (weapons && weapons->switching) ||
+  const bool busy = held.reloading || held.switching ||
                     (w && ((w->canRun && w->inputY > 0) || now - w->sprintStopTime < 0.4f));
   const bool pressed = in->useHold && pickUpBtnState_;
   const bool released = !in->useHold && !pickUpBtnState_;

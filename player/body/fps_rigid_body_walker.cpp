@@ -12,8 +12,7 @@
 #include "player/body/fps_player.h"
 #include "player/body/input_control.h"
 #include "player/body/smooth_mouse_look.h"
-#include "player/weapons/player_weapons.h"
-#include "player/weapons/weapon_behavior.h"
+#include "player/body/weapon_in_hand.h"
 
 namespace kestrel {
 
@@ -146,11 +145,10 @@ WalkerCommand FPSRigidBodyWalker::makeCommand() const {
     c.zoomed = p->zoomed;
   }
   if (const SmoothMouseLook* look = mouseLook.get()) c.lookPitch = look->inputY;
-  if (const PlayerWeapons* weapons = PlayerWeapons::instance.get())
-    if (const WeaponBehavior* weapon = weapons->CurrentWeaponBehaviorComponent.get()) {
-      c.weaponCanZoom = weapon->canZoom;
-      c.weaponCanJumpZoom = weapon->canJumpZoom;
-    }
+  if (const WeaponInHandState weapon = weaponInHandState(runtime()); weapon.present) {
+    c.weaponCanZoom = weapon.canZoom;
+    c.weaponCanJumpZoom = weapon.canJumpZoom;
+  }
   c.position = transform().position();
   c.velocity = body_ ? body_->velocity() : Vector3{};
   c.yaw = yawOf(transform().rotation());
@@ -234,24 +232,20 @@ void FPSRigidBodyWalker::applyCapsuleHeight() {
 }
 
 void FPSRigidBodyWalker::weaponRulesBeforeStep(const WalkerCommand& cmd) {
-  PlayerWeapons* weapons = PlayerWeapons::instance.get();
-  WeaponBehavior* weapon = weapons ? weapons->CurrentWeaponBehaviorComponent.get() : nullptr;
-  if (!weapon) return;
+  WeaponInHand* weapons = weaponInHand(runtime());
+  const WeaponInHandState weapon = weapons ? weapons->weaponInHandState() : WeaponInHandState{};
+  if (!weapon.present) return;
   // A reload asked for while sprinting ends the sprint when the weapon can reload.
-  if (sprintActive && cmd.reloadPress && !sprintReload && weapon->CheckForReload())
+  if (sprintActive && cmd.reloadPress && !sprintReload && weapons->checkForReload())
     sprintActive = false;
-  if (weapon->meleeActive && sprintActive) {
+  if (weapon.meleeActive && sprintActive) {
     sprintActive = false;
     cancelSprint = true;
   }
 }
 
 void FPSRigidBodyWalker::weaponHidden() {
-  PlayerWeapons* weapons = PlayerWeapons::instance.get();
-  if (!weapons) return;
-  weapons->pullGrenadeState = weapons->grenadeThrownState = weapons->offhandThrowActive = false;
-  if (WeaponBehavior* weapon = weapons->CurrentWeaponBehaviorComponent.get())
-    weapon->CancelWeaponPull(false);
+  if (WeaponInHand* weapons = weaponInHand(runtime())) weapons->weaponLowered();
 }
 
 void FPSRigidBodyWalker::onCollisionStay(const engine::Collision& collision) {

@@ -7,11 +7,11 @@
 #include "engine/input/input_system.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/ui/graphic.h"
-#include "mission/globals.h"
-#include "mission/level_controller.h"
+#include "player/body/body_events.h"
 #include "player/body/fps_player.h"
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/smooth_mouse_look.h"
+#include "profile/globals.h"
 
 namespace kestrel {
 
@@ -160,7 +160,7 @@ void InputControl::endAutoWalk() {
     agent->setEnabled(false);
   }
   changePoint = false;
-  if (LevelController* level = LevelController::instance.get()) level->AlertEnemies();
+  if (BodyEvents* events = bodyEvents(runtime())) events->playerArrived();
 }
 
 void InputControl::autoWalkStep() {

@@ -4,10 +4,10 @@
 
 #include "engine/core/runtime.h"
 #include "engine/physics/rigidbody.h"
-#include "mission/game_configuration.h"
-#include "mission/profile.h"
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/input_control.h"
+#include "profile/game_configuration.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 

@@ -70,7 +70,7 @@ void Ironsights::reflect(engine::TypeBuilder& t) {
       .operation("PlaySprintingAnim", &Ironsights::PlaySprintingAnim);
 }
 
-PlayerWeapons* Ironsights::inventory() const { return PlayerWeapons::instance.get(); }
+PlayerWeapons* Ironsights::inventory() const { return PlayerWeapons::current(runtime()); }
 
 void Ironsights::setBobClip(bool idle, bool walking, bool sprinting) {
   engine::Animator* a = CamAndWeapAnimator.get();
@@ -448,7 +448,7 @@ void GunSway::reflect(engine::TypeBuilder& t) {
 void GunSway::update() {
   const engine::Time& t = time();
   const float dt = t.deltaTime();
-  PlayerWeapons* inv = PlayerWeapons::instance.get();
+  PlayerWeapons* inv = PlayerWeapons::current(runtime());
   WeaponBehavior* w = inv ? inv->CurrentWeaponBehaviorComponent.get() : nullptr;
   if (!inv || !w || t.timeScale() <= 0 || dt <= 0) return;
   WeaponHost& h = inv->host;
@@ -542,19 +542,19 @@ void WeaponPivot::start() {
 }
 
 void WeaponPivot::PlayJumpAnim() {
-  PlayerWeapons* inv = PlayerWeapons::instance.get();
+  PlayerWeapons* inv = PlayerWeapons::current(runtime());
   if (inv && inv->host.jumpingAnims && animator) animator->setTrigger("WeaponJump");
 }
 
 void WeaponPivot::PlayLandAnim() {
-  PlayerWeapons* inv = PlayerWeapons::instance.get();
+  PlayerWeapons* inv = PlayerWeapons::current(runtime());
   if (inv && inv->host.jumpingAnims && animator) animator->setTrigger("WeaponLand");
 }
 
 void WeaponPivot::update() {
   const engine::Time& t = time();
   const float dt = t.deltaTime();
-  PlayerWeapons* inv = PlayerWeapons::instance.get();
+  PlayerWeapons* inv = PlayerWeapons::current(runtime());
   WeaponBehavior* w = inv ? inv->CurrentWeaponBehaviorComponent.get() : nullptr;
   if (!w || t.timeScale() <= 0 || dt <= 0) return;
   Ironsights* iron = inv->IronsightsComponent.get();

@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
+#include "player/body/weapon_in_hand.h"
 
 namespace engine {
 class Animator;
@@ -32,8 +33,6 @@ class CamAndWeapAnims : public engine::Component {
  protected:
   void lateUpdate() override;
 };
-
-enum class zoomType { hold = 0, toggle = 1, both = 2 };
 
 class Ironsights : public engine::Component {
   KESTREL_COMPONENT(Ironsights)

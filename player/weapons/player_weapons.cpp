@@ -64,19 +64,67 @@ engine::Transform* PlayerWeapons::cameraTransform() const {
   return cam ? &cam->transform() : nullptr;
 }
 
+PlayerWeapons* PlayerWeapons::current(engine::Runtime& runtime) {
+  return runtime.published<PlayerWeapons>();
+}
+
+void PlayerWeapons::publish() {
+  runtime().publish(*this);
+  runtime().publish<WeaponInHand>(*this, *this);
+}
+
+WeaponInHandState PlayerWeapons::weaponInHandState() const {
+  WeaponInHandState s;
+  s.switching = switching;
+  if (const Ironsights* sights = IronsightsComponent.get()) {
+    s.hasSights = true;
+    s.reloading = sights->reloading;
+    s.zoomMode = sights->zoomMode;
+  }
+  const WeaponBehavior* weapon = CurrentWeaponBehaviorComponent.get();
+  if (!weapon) return s;
+  s.present = true;
+  s.isMelee = weapon->isMelee();
+  s.meleeActive = weapon->meleeActive;
+  s.canZoom = weapon->canZoom;
+  s.canJumpZoom = weapon->canJumpZoom;
+  s.showZoomedCrosshair = weapon->showZoomedCrosshair;
+  s.zoomIsBlock = weapon->zoomIsBlock;
+  s.onlyBlockMelee = weapon->onlyBlockMelee;
+  s.hitCancelsBlock = weapon->hitCancelsBlock;
+  s.blockDefenseAmt = weapon->blockDefenseAmt;
+  s.blockCoverage = weapon->blockCoverage;
+  s.shootStartTime = weapon->shootStartTime;
+  s.fireRate = weapon->fireRate;
+  s.weaponLookDirection = weapon->weaponLookDirection;
+  return s;
+}
+
+bool PlayerWeapons::checkForReload() {
+  WeaponBehavior* weapon = CurrentWeaponBehaviorComponent.get();
+  return weapon && weapon->CheckForReload();
+}
+
+void PlayerWeapons::weaponLowered() {
+  pullGrenadeState = grenadeThrownState = offhandThrowActive = false;
+  if (WeaponBehavior* weapon = CurrentWeaponBehaviorComponent.get())
+    weapon->CancelWeaponPull(false);
+}
+
 void PlayerWeapons::awake() {
-  instance = this;
+  publish();
   aSources_.clear();
   for (auto* s : gameObject().getComponents<engine::AudioSource>()) aSources_.emplace_back(s);
 }
 
 void PlayerWeapons::onDestroy() {
-  if (instance.get() == this) instance = nullptr;
+  runtime().withdraw(*this);
+  runtime().withdraw<WeaponInHand>(*this);
 }
 
 void PlayerWeapons::start() {
   // 1. Collaborators.
-  instance = this;
+  publish();
   if (!cameraObj) {
     cameraObj = runtime().findWithTag("MainCamera");
   }

@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
+#include "player/body/weapon_in_hand.h"
 #include "player/weapons/weapon_host.h"
 
 namespace engine {
@@ -20,11 +21,12 @@ namespace kestrel {
 class WeaponBehavior;
 class Ironsights;
 
-class PlayerWeapons : public engine::Component {
+class PlayerWeapons : public engine::Component, public WeaponInHand {
   KESTREL_COMPONENT(PlayerWeapons)
 
  public:
-  static inline engine::Ref<PlayerWeapons> instance;
+  // The scene's arsenal (the last one woken), or null.
+  static PlayerWeapons* current(engine::Runtime& runtime);
 
   std::vector<engine::Ref<engine::GameObject>> weaponOrder;
   std::vector<engine::Ref<engine::GameObject>> grenadeOrder;
@@ -81,6 +83,11 @@ class PlayerWeapons : public engine::Component {
   // The audio sources on this object (fire, effects, second automatic fire).
   engine::AudioSource* source(int index) const;
   engine::Transform* cameraTransform() const;
+
+  // What the body reads of the weapon in hand.
+  WeaponInHandState weaponInHandState() const override;
+  bool checkForReload() override;
+  void weaponLowered() override;
   // Switches that passed the refusals, and those refused.
   int switchesStarted() const { return switchesStarted_; }
   int refusedSwitches() const { return refusedSwitches_; }
@@ -94,6 +101,7 @@ class PlayerWeapons : public engine::Component {
 
  private:
   friend class WeaponBehavior;
+  void publish();
   void inputStep();
   bool grenadeUsable(WeaponBehavior* grenade) const;
   int nextWeapon(bool afterDrop) const;

@@ -9,7 +9,6 @@
 #include "engine/render/render_components.h"
 #include "player/weapons/ironsights.h"
 #include "player/weapons/player_weapons.h"
-#include "player/weapons/weapon_hits.h"
 
 namespace kestrel {
 
@@ -149,7 +148,7 @@ void WeaponBehavior::reflect(engine::TypeBuilder& t) {
 
 PlayerWeapons* WeaponBehavior::inventory() const {
   if (auto* p = gameObject().getComponentInParent<PlayerWeapons>()) return p;
-  return PlayerWeapons::instance.get();
+  return PlayerWeapons::current(runtime());
 }
 
 WeaponHost* WeaponBehavior::host() const {

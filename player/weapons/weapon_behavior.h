@@ -255,8 +255,6 @@ class WeaponBehavior : public engine::Component {
   float oldTimeStamp_ = -10;  // s, game time oldTime was taken
   float muzzleOffTime_ = 0;   // s; the muzzle light fades from here
   float muzzleAlpha_ = 0;
-  engine::Ref<WeaponEffects> effects_;  // the scene's, found at most once a second
-  int64_t effectsLookupFrame_ = -1000;
   int clicks_ = 0;
   int refusals_ = 0;
   int reloadSteps_ = 0;

@@ -2,15 +2,17 @@
 // gates and the shot schedule, one shot's pellets, spread, kick and hits.
 #include <cmath>
 
+#include "combat/hit_dispatch.h"
+#include "combat/projectile_source.h"
+#include "combat/shot_cast.h"
+#include "combat/weapon_effects.h"
 #include "engine/anim/animator.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "player/effects/weapon_effects.h"
 #include "player/weapons/ironsights.h"
 #include "player/weapons/player_weapons.h"
 #include "player/weapons/weapon_behavior.h"
-#include "player/weapons/weapon_hits.h"
 
 namespace kestrel {
 
@@ -277,12 +279,7 @@ engine::TimedRoutine WeaponBehavior::FireOneShot() {
 
 void WeaponBehavior::EmitTracers(Vector3 dir) {
   if (dir.sqrMagnitude() < engine::math::kEpsilon) return;
-  const int64_t frame = time().frameCount();
-  if (!effects_ && frame - effectsLookupFrame_ >= 60) {
-    effects_ = runtime().findObjectOfType<WeaponEffects>();
-    effectsLookupFrame_ = frame;
-  }
-  if (WeaponEffects* effects = effects_.get())
+  if (WeaponEffects* effects = WeaponEffects::current(runtime()))
     effects->BulletTracers(dir.normalized(), origin, tracerDist, tracerDistSwim, true,
                            host()->holdingBreath);
 }
@@ -295,7 +292,8 @@ void WeaponBehavior::fireHitscan(Vector3 dir) {
   const Vector3 along = h.dzAiming ? weaponLookDirection + dir : dir;
   if (along.sqrMagnitude() < engine::math::kEpsilon) return;  // no direction, no hit
   engine::Physics physics(runtime());
-  auto hit = physics.raycast(from, along.normalized(), range, bulletMask);
+  const ShotHits shot = castShot(physics, from, along, range, bulletMask, liquidMask);
+  const std::optional<engine::RaycastHit>& hit = shot.first;
   const Vector3 chest = (inv && inv->playerObj)
                             ? inv->playerObj->transform().position() + Vector3::up() * 0.8f
                             : from;
@@ -303,13 +301,7 @@ void WeaponBehavior::fireHitscan(Vector3 dir) {
   lookDirection = (aimPoint - chest).normalized();
   if (!hit) return;
   HitObject(*hit, weaponLookDirection + dir, false);
-  if (hit->gameObject && hit->gameObject->compareTag("Water")) {
-    const float rest = range - hit->distance;
-    if (rest > 0) {
-      if (auto below = physics.raycast(hit->point, dir.normalized(), rest, liquidMask))
-        HitObject(*below, weaponLookDirection + dir, true);
-    }
-  }
+  if (shot.belowWater) HitObject(*shot.belowWater, weaponLookDirection + dir, true);
 }
 
 void WeaponBehavior::fireProjectile(Vector3 dir) {
@@ -320,7 +312,7 @@ void WeaponBehavior::fireProjectile(Vector3 dir) {
   const engine::Quaternion camRot = cam ? cam->rotation() : transform().rotation();
   const Vector3 camFwd = camRot * Vector3::forward();
   const float spawnForward = h.dzAiming ? 0.5f : projSpawnForward;
-  WeaponProjectileRequest request;
+  ProjectileRequest request;
   request.poolIndex = projectilePoolIndex;
   request.position = camPos + camFwd * spawnForward;
   request.rotation = camRot;
@@ -328,7 +320,8 @@ void WeaponBehavior::fireProjectile(Vector3 dir) {
   lastFuse = request.fuseTime;
   lastLaunchStrength =
       pullProjectileForce ? projectileForce * fireHoldMult + minimumProjForce : projectileForce;
-  engine::GameObject* projectile = takeWeaponProjectile(request);
+  ProjectileSource* source = projectileSource(runtime());
+  engine::GameObject* projectile = source ? source->takeProjectile(request) : nullptr;
   lastProjectile = projectile;
   if (!projectile) return;
   engine::Physics physics(runtime());
@@ -428,34 +421,35 @@ void WeaponBehavior::HitObject(const engine::RaycastHit& hit, Vector3 directionA
   // 2-3. Damage by the layer and the components of what was hit.
   damageAmt = offhandMeleeActive ? offhandMeleeDamage : static_cast<float>(damage);
   const engine::Transform* cam = inv ? inv->cameraTransform() : nullptr;
-  WeaponHit wh;
-  wh.hit = hit;
-  wh.damage = damageAmt;
-  wh.direction = directionArg;
-  wh.attackerPosition = cam ? cam->position() : transform().position();
-  wh.weapon = &transform();
-  wh.isMelee = isMelee();
-  if (dispatchWeaponHit(wh)) {
+  engine::GameObject* object = hit.gameObject.get();
+  if (!object) return;
+  DamageHit damageHit;
+  damageHit.damage = damageAmt;
+  damageHit.direction = directionArg;
+  damageHit.attackerPosition = cam ? cam->position() : transform().position();
+  damageHit.attacker = &gameObject();
+  damageHit.isPlayer = true;
+  damageHit.isMelee = isMelee();
+  if (dispatchHit(*object, damageHit, HitSource::Weapon).damaged) {
     h.lastHitTime = t.time();
     ++h.hitMarkerCount;
   }
-  // 4. Impact effects: a second cast below water has none of its own.
+  // 4. Impact effects: a second cast below water has none of its own. The
+  // hit may have destroyed what it met, so it is looked up again.
   if (isSecondCast) return;
-  WeaponImpact impact;
-  impact.hit = hit;
-  impact.melee = isMelee();
-  engine::GameObject* object = hit.gameObject.get();
-  if (object && object->compareTag("Flesh")) {
+  WeaponEffects* effects = WeaponEffects::current(runtime());
+  object = hit.gameObject.get();
+  if (!effects || !object) return;
+  effects->weaponState = {projectileCount, semiAuto, meleeActive};
+  if (object->compareTag("Flesh")) {
     if (++hitCount < 4) {
       const Vector3 back = cam ? cam->forward() : transform().forward();
-      impact.flesh = true;
-      impact.position = hit.point - back * 0.2f;
-      playWeaponImpact(impact);
+      effects->ImpactEffects(hit.collider.get(), hit.point - back * 0.2f, false, isMelee(),
+                             hit.normal);
     }
   } else {
-    impact.position = hit.point;
-    impact.leaveMark = hit.collider && !hit.collider->isTrigger();
-    playWeaponImpact(impact);
+    effects->ImpactEffects(hit.collider.get(), hit.point, false, isMelee(), hit.normal);
+    if (hit.collider && !hit.collider->isTrigger()) effects->BulletMarks(hit, isMelee());
   }
 }
 

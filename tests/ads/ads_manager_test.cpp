@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "app/game_types.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/ads_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
 #include "hud/ui_controller.h"
-#include "mission/game_configuration.h"
 #include "mission/game_controller.h"
-#include "mission/game_types.h"
-#include "mission/profile.h"
+#include "profile/game_configuration.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 namespace {
@@ -49,7 +49,7 @@ TEST_F(Ads, OneManagerPerRuntimeAndInterstitialsOnlyWhenReady) {
   engine::Ref<engine::GameObject> second = &rt.activeScene().createObject("Second");
   second->addComponent<AdsManager>();
   run(0.1f);
-  EXPECT_EQ(AdsManager::Instance.get(), ads);
+  EXPECT_EQ(AdsManager::current(rt), ads);
   EXPECT_FALSE(second) << "a second manager removes its whole object";
   ads->ShowInterstitial();
   EXPECT_EQ(sdk().overlay().kind, engine::AdsOverlayKind::None) << "nothing loaded yet";

@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "app/game_types.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
-#include "mission/game_configuration.h"
-#include "mission/game_types.h"
-#include "mission/globals.h"
-#include "mission/profile.h"
+#include "profile/game_configuration.h"
+#include "profile/globals.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 namespace {

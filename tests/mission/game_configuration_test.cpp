@@ -1,11 +1,11 @@
-#include "mission/game_configuration.h"
+#include "profile/game_configuration.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "engine/core/runtime.h"
-#include "mission/profile.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/ui/graphic.h"
-#include "mission/game_configuration.h"
-#include "mission/globals.h"
-#include "mission/moble_input_controller.h"
+#include "mission/mobile_input_controller.h"
 #include "mission_fixture.h"
 #include "player/body/input_control.h"
+#include "profile/game_configuration.h"
+#include "profile/globals.h"
 
 namespace kestrel {
 namespace {
@@ -38,7 +38,7 @@ TEST_F(MissionFlow, StoredSelectedLevelStartsThatLevelKeptWithinTheLevels) {
       EXPECT_EQ(gc().levels[static_cast<size_t>(i)]->activeSelf(), i == c.expected) << i;
     ASSERT_TRUE(gc().level);
     EXPECT_EQ(&gc().level->gameObject(), gc().levels[static_cast<size_t>(c.expected)].get());
-    EXPECT_EQ(LevelController::instance.get(), gc().level.get());
+    EXPECT_EQ(LevelController::current(rt), gc().level.get());
     EXPECT_EQ(gc().level->gc.get(), &gc());
     const engine::Transform& rig = gc().mainPlayer->transform();
     EXPECT_NEAR(engine::Vector3::distance(rig.position(), starts[c.expected]), 0, 1e-4f);
@@ -149,12 +149,12 @@ TEST_F(MissionFlow, OnlyThePlayedLevelCountsKills) {
   GC::SetIntegerGameKeyValue("SelectedLevel", 1);
   load(missionScene(3, /*levelZeroActive=*/true));
   frames(1);
-  EXPECT_EQ(LevelController::instance.get(), gc().level.get())
+  EXPECT_EQ(LevelController::current(rt), gc().level.get())
       << "the level created first is not the one played";
   LevelController& other = *gc().levels[0]->getComponent<LevelController>();
   other.EnemyKilled(nullptr);
   EXPECT_EQ(other.enemiesKilled, 0);
-  LevelController::instance->EnemyKilled(nullptr);
+  LevelController::current(rt)->EnemyKilled(nullptr);
   EXPECT_EQ(level().enemiesKilled, 1);
 }
 
@@ -282,7 +282,7 @@ class MissionButtons : public MissionFlow {
     load(missionScene());
     engine::GameObject& body = *gc().fpsPlayer;
     record = &body.addComponent<InputControl>();
-    touch = &rt.activeScene().createObject("Touch").addComponent<MobleInputController>();
+    touch = &rt.activeScene().createObject("Touch").addComponent<MobileInputController>();
     touch->input = record;
     gc().input = touch;
     flash = &rt.activeScene().createObject("Whiteout");
@@ -291,7 +291,7 @@ class MissionButtons : public MissionFlow {
     frames(1);
   }
   InputControl* record = nullptr;
-  MobleInputController* touch = nullptr;
+  MobileInputController* touch = nullptr;
   engine::GameObject* flash = nullptr;
 };
 

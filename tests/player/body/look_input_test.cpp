@@ -6,7 +6,8 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_system.h"
 #include "mission/level_controller.h"
-#include "mission/moble_input_controller.h"
+#include "mission/mission_relay.h"
+#include "mission/mobile_input_controller.h"
 #include "tests/player/body/player_rig.h"
 
 namespace kestrel::test {
@@ -100,7 +101,7 @@ TEST_F(LookAndInput, ATouchDragTurnsTheViewByTheStoredSensitivity) {
   Profile::store().setFloat("Sensitivity", stored);
   spawn({0, 0, 0});
   stick->active = false;
-  auto& touch = rt.activeScene().createObject("Touch").addComponent<MobleInputController>();
+  auto& touch = rt.activeScene().createObject("Touch").addComponent<MobileInputController>();
   touch.input = input;
   playScript(
       "time 0.5 to 1.5  touch 1 drag 400 300 800 300\n"
@@ -125,6 +126,7 @@ class AutoWalk : public PlayerWorld {
     enemy->setActive(false);
     engine::GameObject& levelObj = rt.activeScene().createObject("Level");
     level = &levelObj.addComponent<LevelController>();
+    levelObj.addComponent<MissionRelay>();  // the arrival reaches the level through it
     level->playerPoints = {station};
     level->playerIndexWise = {1};
     level->levelEnemies = {enemy};

@@ -71,7 +71,7 @@ TEST_F(Vitals, DeathRunsOnceWhateverComesAfter) {
 TEST_F(Vitals, DeathEndsTheMissionOnceAndStopsTheBody) {
   auto& gc = rt.activeScene().createObject("GameController").addComponent<GameController>();
   run(0.1f);
-  ASSERT_EQ(GameController::instance.get(), &gc);
+  ASSERT_EQ(GameController::current(rt), &gc);
   stick->moveY = 1;
   run(0.5f);
   player->ApplyDamage(120);
@@ -92,7 +92,8 @@ TEST_F(Vitals, ABlockingWeaponTurnsPartOfAHitFromTheFront) {
   auto& weapons = held.addComponent<PlayerWeapons>();
   auto& weapon = held.addComponent<WeaponBehavior>();
   weapons.CurrentWeaponBehaviorComponent = &weapon;
-  PlayerWeapons::instance = &weapons;
+  rt.publish(weapons);
+  rt.publish<WeaponInHand>(weapons, weapons);
   weapon.zoomIsBlock = true;
   weapon.blockDefenseAmt = 0.5f;
   weapon.blockCoverage = 0.45f;
@@ -117,7 +118,8 @@ TEST_F(Vitals, ABlockingWeaponTurnsPartOfAHitFromTheFront) {
     EXPECT_EQ(player->painFlashAlpha > 0, c.health < 90) << "a blocked hit does not flash";
     EXPECT_FALSE(player->blockState) << "cleared after the hit";
   }
-  PlayerWeapons::instance = nullptr;
+  rt.withdraw(weapons);
+  rt.withdraw<WeaponInHand>(weapons);
 }
 
 // A switch that counts the uses it gets.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "combat/projectile_source.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "player/weapons/weapon_hits.h"
 #include "tests/player/weapons/weapon_rig.h"
 
 namespace kestrel {
@@ -145,28 +145,33 @@ TEST(WeaponSwitching, DyingDropsTheBackupAndLeavesEmptyHands) {
 
 // ---- grenades ----
 
-struct ThrowRecord {
+// Hands out real bodies, as the pool would, and keeps what it was asked.
+class ThrowRecord : public engine::Component, public ProjectileSource {
+  KESTREL_COMPONENT(ThrowRecord)
+ public:
   int count = 0;
-  WeaponProjectileRequest last;
-};
-
-// Hands out real bodies, as the pool would.
-void installProjectiles(WeaponRig& rig, ThrowRecord& record) {
-  setWeaponProjectileSource([&rig, &record](const WeaponProjectileRequest& r) {
-    ++record.count;
-    record.last = r;
-    engine::GameObject& g = rig.rt.activeScene().createObject("Thrown");
+  ProjectileRequest last;
+  engine::GameObject* takeProjectile(const ProjectileRequest& r) override {
+    ++count;
+    last = r;
+    engine::GameObject& g = runtime().activeScene().createObject("Thrown");
     g.transform().setPositionAndRotation(r.position, r.rotation);
     g.addComponent<engine::SphereCollider>();
     g.addComponent<engine::Rigidbody>();
     return &g;
-  });
+  }
+  static void reflect(engine::TypeBuilder&) {}
+};
+
+ThrowRecord& installProjectiles(WeaponRig& rig) {
+  auto& record = rig.rt.activeScene().createObject("Throws").addComponent<ThrowRecord>();
+  rig.rt.publish<ProjectileSource>(record, record);
+  return record;
 }
 
 TEST(GrenadeThrow, AFullHoldGivesTheShortestFuseAndReturnsToTheGunInHand) {
   ArsenalRig rig;
-  ThrowRecord thrown;
-  installProjectiles(rig, thrown);
+  ThrowRecord& thrown = installProjectiles(rig);
   rig.begin(2);
   rig.settle();
   rig.run(1.0f);
@@ -180,7 +185,6 @@ TEST(GrenadeThrow, AFullHoldGivesTheShortestFuseAndReturnsToTheGunInHand) {
   EXPECT_FLOAT_EQ(rig.grenade->fireHoldMult, 1.0f);
   rig.host().grenadeHold = false;
   rig.run(0.6f);  // the release animation
-  setWeaponProjectileSource(nullptr);
   ASSERT_EQ(thrown.count, 1);
   EXPECT_NEAR(thrown.last.fuseTime, 0.2f, 1e-6f);
   EXPECT_NEAR(rig.grenade->lastLaunchStrength, 12 + 1.5f, 1e-5f);
@@ -198,8 +202,7 @@ TEST(GrenadeThrow, AFullHoldGivesTheShortestFuseAndReturnsToTheGunInHand) {
 TEST(GrenadeThrow, TheFuseShortensWithTheHold) {
   for (float hold : {0.6f, 1.5f}) {
     ArsenalRig rig;
-    ThrowRecord thrown;
-    installProjectiles(rig, thrown);
+    ThrowRecord& thrown = installProjectiles(rig);
     rig.begin(2);
     rig.settle();
     rig.host().grenadeHold = true;
@@ -209,7 +212,6 @@ TEST(GrenadeThrow, TheFuseShortensWithTheHold) {
     EXPECT_LT(mult, 1.0f);
     rig.host().grenadeHold = false;
     rig.run(1.2f);
-    setWeaponProjectileSource(nullptr);
     ASSERT_EQ(thrown.count, 1) << hold;
     EXPECT_NEAR(thrown.last.fuseTime, 2 * (1 - mult) + 0.2f, 1e-4f) << hold;
     EXPECT_NEAR(rig.grenade->lastLaunchStrength, 12 * mult + 1.5f, 1e-4f) << hold;
@@ -218,8 +220,7 @@ TEST(GrenadeThrow, TheFuseShortensWithTheHold) {
 
 TEST(GrenadeThrow, NoHoldTimeMeansAFullThrowNotNaN) {
   ArsenalRig rig;
-  ThrowRecord thrown;
-  installProjectiles(rig, thrown);
+  ThrowRecord& thrown = installProjectiles(rig);
   rig.grenade->maxHoldTime = 0;
   rig.begin(2);
   rig.settle();
@@ -228,15 +229,13 @@ TEST(GrenadeThrow, NoHoldTimeMeansAFullThrowNotNaN) {
   EXPECT_EQ(rig.grenade->fireHoldMult, 1.0f);
   rig.host().grenadeHold = false;
   rig.run(1.2f);
-  setWeaponProjectileSource(nullptr);
   ASSERT_EQ(thrown.count, 1);
   EXPECT_NEAR(thrown.last.fuseTime, 0.2f, 1e-6f);
 }
 
 TEST(GrenadeThrow, TheLastGrenadeIsThrownAndNoMoreThrowsStart) {
   ArsenalRig rig;
-  ThrowRecord thrown;
-  installProjectiles(rig, thrown);
+  ThrowRecord& thrown = installProjectiles(rig);
   rig.grenade->ammo = 1;
   rig.begin(1);
   rig.settle();
@@ -246,7 +245,6 @@ TEST(GrenadeThrow, TheLastGrenadeIsThrownAndNoMoreThrowsStart) {
     rig.host().grenadeHold = false;
     rig.run(1.5f);
   }
-  setWeaponProjectileSource(nullptr);
   EXPECT_EQ(thrown.count, 1);
   EXPECT_EQ(rig.grenade->ammo, 0);
   EXPECT_EQ(rig.inHand(), rig.pistol);

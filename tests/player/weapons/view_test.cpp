@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "app/game_types.h"
 #include "engine/core/data_path.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene_file.h"
-#include "mission/game_types.h"
 #include "tests/player/weapons/weapon_rig.h"
 
 namespace kestrel {

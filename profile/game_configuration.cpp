@@ -1,0 +1,96 @@
+#include "profile/game_configuration.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/core/runtime.h"
+#include "profile/profile.h"
+
+namespace kestrel {
+
+int32_t GameConfiguration::GetIntegerGameKeyValue(std::string_view keyName) {
+  return Profile::store().getInt(keyName, 0);
+}
+
+void GameConfiguration::SetIntegerGameKeyValue(std::string_view keyName, int32_t value) {
+  Profile::store().setInt(keyName, value);
+}
+
+void GameConfiguration::SetVariableIntegerGameKeyValue(std::string_view keyName, int32_t value) {
+  const int64_t sum = static_cast<int64_t>(GetIntegerGameKeyValue(keyName)) + value;
+  const int64_t kept = std::clamp<int64_t>(sum, 0, std::numeric_limits<int32_t>::max());
+  SetIntegerGameKeyValue(keyName, static_cast<int32_t>(kept));
+}
+
+bool GameConfiguration::TrySpend(std::string_view keyName, int32_t amount) {
+  if (amount <= 0) return false;
+  const int32_t have = GetIntegerGameKeyValue(keyName);
+  if (have < amount) return false;
+  SetIntegerGameKeyValue(keyName, have - amount);
+  return true;
+}
+
+float GameConfiguration::GetFloatGameKeyValue(std::string_view keyName) {
+  return Profile::store().getFloat(keyName, 0.0f);
+}
+
+void GameConfiguration::SetFloatGameKeyValue(std::string_view keyName, float value) {
+  Profile::store().setFloat(keyName, value);
+}
+
+std::string GameConfiguration::GetStringGameKeyValue(std::string_view keyName) {
+  return Profile::store().getString(keyName, "null");
+}
+
+void GameConfiguration::SetStringGameKeyValue(std::string_view keyName, std::string_view value) {
+  Profile::store().setString(keyName, value);
+}
+
+bool GameConfiguration::HasKey(std::string_view keyName) {
+  return Profile::store().hasKey(keyName);
+}
+
+void GameConfiguration::SetGameObjectStatus(engine::GameObject* obj, bool val) {
+  if (obj) obj->setActive(val);
+}
+
+void GameConfiguration::PlayButtonSound() {
+  if (GetIntegerGameKeyValue(gameSoundKey) != 0) return;
+  engine::GameObject* button = runtime().find("PlayButton");
+  if (!button) return;
+  // The audio source answers the "Play" message; without one nothing sounds.
+  button->sendMessage("Play");
+}
+
+void GameConfiguration::CheckForDefaultValues() {
+  if (GetIntegerGameKeyValue(defaultValueKey) == 0) AssignDefaultValues();
+}
+
+void GameConfiguration::AssignDefaultValues() {
+  // Only where a key is missing: a profile that lost its marker keeps its
+  // money and progress. The marker goes last, so a crash part-way through
+  // fills the rest on the next launch.
+  engine::SettingsStore& s = Profile::store();
+  auto intDefault = [&](const char* key, int32_t v) {
+    if (!s.hasKey(key)) s.setInt(key, v);
+  };
+  intDefault(gameMusicKey, 0);
+  intDefault(gameSoundKey, 0);
+  intDefault(gameCashKey, 1800);
+  intDefault(gameGoldKey, 10);
+  intDefault(gamePlayerLevelKey, 1);
+  intDefault(gamePlayerXPKey, 5);
+  intDefault(gameSelectedWeapon, 1);
+  if (!s.hasKey(gamePlayerNameKey)) s.setString(gamePlayerNameKey, "Your Name");
+  intDefault(gameSelectedlevel, 0);
+  intDefault("TotalLevelClear", 1);
+  s.setInt(defaultValueKey, 1);
+}
+
+void GameConfiguration::reflect(engine::TypeBuilder& t) {
+  t.operation("PlayButtonSound", &GameConfiguration::PlayButtonSound);
+}
+
+void GameConfiguration::awake() { CheckForDefaultValues(); }
+
+}  // namespace kestrel
