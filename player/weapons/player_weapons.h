@@ -70,9 +70,10 @@ class PlayerWeapons : public engine::Component, public WeaponInHand {
   static void reflect(engine::TypeBuilder& t);
 
   engine::TimedRoutine selectWeapon(int index, bool isOffhandThrow, bool endOffhandThrow);
-  // Starts SelectWeapon under its name (the form other components call).
+  // Starts selectWeapon as the routine "SelectWeapon" (the form other components call).
   void startSelectWeapon(int index, bool isOffhandThrow = false, bool endOffhandThrow = false);
   void updateTotalWeapons();
+  // Drops weapon number `weapon` as a pickup (the operation "DropWeapon").
   void dropWeaponAt(int weapon);
   engine::TimedRoutine displayGrenadeSwitch();
   void giveAllWeaponsAndAmmo();

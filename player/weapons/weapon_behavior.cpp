@@ -278,7 +278,6 @@ void WeaponBehavior::setUp() {
 void WeaponBehavior::initializeWeapon() {
   setUp();
   PlayerWeapons* inv = inventory();
-  WeaponHost& h = *host();
   const float now = time().time();
   if (engine::AudioSource* fire = source(0)) {
     fire->clip = fireSnd;
@@ -308,7 +307,6 @@ void WeaponBehavior::initializeWeapon() {
       if (!(inv && inv->offhandThrowActive)) trigger(animator(), "Ready");
     }
   }
-  (void)h;
 }
 
 // ---- per frame ----
