@@ -18,8 +18,9 @@ class GameObject;
 
 namespace kestrel {
 
-// Read from data; the weapon's own code never changes it (set-up clamps
-// bulletsToReload to the magazine once).
+// Read from data; play never changes it. Set-up adjusts it once: the weapon
+// clamps bulletsToReload to its magazine, the inventory keeps its backup
+// weapon out of the count (addsToTotalWeaps).
 struct WeaponTuning {
   // ---- inventory ----
   bool cycleSelect = true;
