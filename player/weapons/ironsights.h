@@ -94,9 +94,9 @@ class Ironsights : public engine::Component {
 
   static void reflect(engine::TypeBuilder& t);
 
-  void PlayIdleAnim();
-  void PlayWalkingAnim();
-  void PlaySprintingAnim();
+  void playIdleAnim();
+  void playWalkingAnim();
+  void playSprintingAnim();
 
   // True while the aimed pose applies (decided every frame).
   bool aimedPose() const { return aimed_; }
@@ -163,8 +163,8 @@ class WeaponPivot : public engine::Component {
 
   static void reflect(engine::TypeBuilder& t);
 
-  void PlayJumpAnim();
-  void PlayLandAnim();
+  void playJumpAnim();
+  void playLandAnim();
 
  protected:
   void start() override;

@@ -1,8 +1,8 @@
 #include "player/weapons/shell_ejection.h"
 
+#include "combat/object_pool.h"
 #include "engine/core/runtime.h"
 #include "player/body/fps_player.h"
-#include "combat/object_pool.h"
 #include "player/weapons/player_weapons.h"
 
 namespace kestrel {
@@ -15,12 +15,12 @@ void ShellEjection::reflect(engine::TypeBuilder& t) {
       .field("shellDuration", &ShellEjection::shellDuration)
       .field("shellSounds", &ShellEjection::shellSounds)
       .field("shellPoolIndex", &ShellEjection::shellPoolIndex)
-      .operation("InitializeShell", &ShellEjection::InitializeShell);
+      .operation("InitializeShell", &ShellEjection::initializeShell);
 }
 
 void ShellEjection::awake() { body_ = getComponent<engine::Rigidbody>(); }
 
-void ShellEjection::InitializeShell() {
+void ShellEjection::initializeShell() {
   startTime = time().time();
   shellRemovalTime = startTime + shellDuration;
   parentState = weaponObj.get() != nullptr;

@@ -98,7 +98,7 @@ TEST_F(Vitals, ABlockingWeaponTurnsPartOfAHitFromTheFront) {
   weapon.blockDefenseAmt = 0.5f;
   weapon.blockCoverage = 0.45f;
   weapon.hitCancelsBlock = false;
-  weapon.shootStartTime = -10;
+  weapon.state.shootStartTime = -10;
   engine::GameObject& attacker = rt.activeScene().createObject("Attacker");
   struct Case {
     const char* name;

@@ -28,7 +28,7 @@ TEST_F(ShellEjectionTest, ACasingRidesWithTheWeaponThenFallsAndGoesBack) {
   auto* eject = shell->getComponent<ShellEjection>();
   eject->weaponObj = &weapon;
   eject->shellDuration = 2;
-  eject->InitializeShell();
+  eject->initializeShell();
   runFor(0.2f);
   weapon.transform().setPosition({1, 1.5f, 0});  // the shell follows while it rides
   frames(1);
