@@ -262,7 +262,7 @@ void GameController::takePlayerDamage(float damageVal) {
   if (!std::isfinite(damageVal) || missionOver()) return;
   if (_fpsPlayer) {
     // The player's own damage decides death; its Die ends the mission.
-    _fpsPlayer->ApplyDamage(damageVal);
+    _fpsPlayer->applyDamage(damageVal);
     refreshHud();
     return;
   }

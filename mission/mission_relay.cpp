@@ -31,7 +31,7 @@ void MissionRelay::characterKilled(engine::GameObject& character) {
 bool MissionRelay::playerHurt(engine::GameObject& body, float damage) {
   FPSPlayer* vitals = body.getComponentInParent<FPSPlayer>();
   if (!vitals) return false;
-  vitals->ApplyDamage(damage, nullptr, false);
+  vitals->applyDamage(damage, nullptr, false);
   return true;
 }
 

@@ -150,7 +150,7 @@ void FPSPlayer::joltView(float damage, bool blocked, bool aimed) {
       Quaternion::slerp(cam->transform().localRotation(), target, amount));
 }
 
-void FPSPlayer::ApplyDamage(float damage, engine::Transform* attacker, bool isMeleeAttack) {
+void FPSPlayer::applyDamage(float damage, engine::Transform* attacker, bool isMeleeAttack) {
   if (!std::isfinite(damage)) {
     engine::logWarning("FPSPlayer: ignored damage that is not a number ({})", damage);
     return;
@@ -214,7 +214,7 @@ void FPSPlayer::HealPlayer(float healAmt, bool isHungryThirsty) {
   else if (healAmt >= 0 || isHungryThirsty)
     hitPoints += healAmt;
   else
-    ApplyDamage(-healAmt);
+    applyDamage(-healAmt);
 }
 
 void FPSPlayer::Die() {

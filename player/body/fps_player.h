@@ -1,7 +1,7 @@
 #pragma once
 // The player's vitals: health, pain, death, regeneration, hunger and thirst,
 // plus the per-frame zoom state and auto-fire decision that the weapons read.
-// Every hazard hurts the player through ApplyDamage.
+// Every hazard hurts the player through applyDamage.
 #include <string>
 
 #include "engine/audio/audio_clip.h"
@@ -91,9 +91,9 @@ class FPSPlayer : public engine::Component {
 
   // The one way to hurt the player. Damage that is not a finite number is
   // ignored; a dead player is not hurt again.
-  void ApplyDamage(float damage, engine::Transform* attacker = nullptr, bool isMeleeAttack = false);
+  void applyDamage(float damage, engine::Transform* attacker = nullptr, bool isMeleeAttack = false);
   // Named-operation form (ObjectMessage, bindings): no attacker, not melee.
-  void ApplyDamageAmount(float damage) { ApplyDamage(damage); }
+  void ApplyDamageAmount(float damage) { applyDamage(damage); }
   void HealPlayer(float healAmt, bool isHungryThirsty = false);
   void HealPlayerAmount(float healAmt) { HealPlayer(healAmt); }
   // Runs once: later calls (a thirst penalty, a second message) do nothing.

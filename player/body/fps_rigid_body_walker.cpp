@@ -178,7 +178,7 @@ WalkerTrace FPSRigidBodyWalker::makeTrace() const {
 float FPSRigidBodyWalker::CalculateFallingDamage(float fallDistance) {
   const float damage = fallingDamage(*this, fallDistance);
   if (damage > 0)
-    if (FPSPlayer* p = fpsPlayer.get()) p->ApplyDamage(damage);
+    if (FPSPlayer* p = fpsPlayer.get()) p->applyDamage(damage);
   return damage;
 }
 
@@ -287,7 +287,7 @@ void FPSRigidBodyWalker::fixedUpdate() {
   applyCapsuleHeight();
   if (r.raise > 0) transform().setPosition(transform().position() + Vector3{0, r.raise, 0});
   if (r.fallDamage > 0)
-    if (FPSPlayer* p = fpsPlayer.get()) p->ApplyDamage(r.fallDamage);
+    if (FPSPlayer* p = fpsPlayer.get()) p->applyDamage(r.fallDamage);
   if (r.landed) {
     playAt(landingClip());
     cameraTrigger("CamLand");

@@ -126,7 +126,7 @@ TEST_F(GameplayScene, PlayerDamageGoesThroughTheBodyAndDeathEndsTheMissionOnce) 
   EXPECT_TRUE(player().isDead());
   EXPECT_EQ(gc().outcome(), GameController::Outcome::GameOver);
   EXPECT_EQ(UIController::current(rt)->gameOverShown(), 1);
-  player().ApplyDamage(50);
+  player().applyDamage(50);
   gc().level->EnemyKilled(nullptr);
   EXPECT_EQ(UIController::current(rt)->gameOverShown(), 1);
   EXPECT_EQ(UIController::current(rt)->missionCompleteShown(), 0);
