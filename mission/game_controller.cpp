@@ -81,7 +81,7 @@ void GameController::reflect(engine::TypeBuilder& t) {
       .operation("selectBomb", &GameController::selectBomb)
       .operation("reloadWeapon", &GameController::reloadWeapon)
       .operation("Zooming", &GameController::Zooming)
-      .operation("Crouch", &GameController::Crouch)
+      .operation("Crouch", &GameController::crouch)
       .operation("Jump", &GameController::Jump)
       .operation("pauseGameOnClick", &GameController::pauseGameOnClick)
       .operation("resumeGameOnclick", &GameController::resumeGameOnclick)
@@ -352,8 +352,8 @@ void GameController::Zooming() {
   if (input && input->input) input->input->zoomHold = !input->input->zoomHold;
 }
 
-void GameController::Crouch(bool status) {
-  if (input && input->input) input->input->Crouch(status);
+void GameController::crouch(bool status) {
+  if (input && input->input) input->input->crouch(status);
 }
 
 void GameController::Jump(bool status) {

@@ -87,7 +87,7 @@ class GameController : public engine::Component {
   void reloadWeapon();
   void stopReload();
   void Zooming();
-  void Crouch(bool status);
+  void crouch(bool status);
   void Jump(bool status);
   void pauseGameOnClick();
   void resumeGameOnclick();

@@ -87,7 +87,7 @@ engine::TimedRoutine LevelController::WaitToCallNext() {
   ++currentPointIndex;
   const auto index = static_cast<size_t>(currentPointIndex);
   if (!inputController) inputController = runtime().findObjectOfType<InputControl>();
-  if (inputController) inputController->MoveToNextPos(playerPoints[index]);
+  if (inputController) inputController->moveToNextPos(playerPoints[index]);
   if (index < playerIndexWise.size()) currentPointPlayers = playerIndexWise[index];
 }
 

@@ -39,7 +39,7 @@ void MissionRelay::bulletTime(engine::GameObject* player, float seconds) {
   FPSPlayer* vitals = player ? player->getComponentInChildren<FPSPlayer>() : nullptr;
   if (!vitals) vitals = runtime().findObjectOfType<FPSPlayer>();
   if (vitals && vitals->isActiveAndEnabled())
-    vitals->startRoutine("ActivateBulletTime", vitals->ActivateBulletTime(seconds));
+    vitals->startRoutine("ActivateBulletTime", vitals->activateBulletTime(seconds));
 }
 
 void MissionRelay::playerDied() {

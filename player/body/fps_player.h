@@ -79,7 +79,7 @@ class FPSPlayer : public engine::Component {
   engine::Vector2 camCrosshairPos{0.5f, 0.5f};
 
   // ---- clips (scene files name data/audio recipes; a missing clip skips the sound) ----
-  engine::AudioClipPtr painLittle, painBig, painDrown, die, dieDrown, hitMarker;
+  engine::AudioClipPtr painLittle, painBig, painDrown, dieSound, dieDrown, hitMarker;
   engine::AudioClipPtr enterBulletTimeFx, exitBulletTimeFx;
 
   // ---- collaborators ----
@@ -93,19 +93,19 @@ class FPSPlayer : public engine::Component {
   // ignored; a dead player is not hurt again.
   void applyDamage(float damage, engine::Transform* attacker = nullptr, bool isMeleeAttack = false);
   // Named-operation form (ObjectMessage, bindings): no attacker, not melee.
-  void ApplyDamageAmount(float damage) { applyDamage(damage); }
-  void HealPlayer(float healAmt, bool isHungryThirsty = false);
-  void HealPlayerAmount(float healAmt) { HealPlayer(healAmt); }
+  void applyDamageAmount(float damage) { applyDamage(damage); }
+  void healPlayer(float healAmt, bool isHungryThirsty = false);
+  void healPlayerAmount(float healAmt) { healPlayer(healAmt); }
   // Runs once: later calls (a thirst penalty, a second message) do nothing.
-  void Die();
+  void die();
   bool isDead() const { return dead_; }
-  void UpdateHitTime();
+  void updateHitTime();
   // Uses made on "Usable" objects (for read-outs and tests).
   int usesMade = 0;
-  engine::TimedRoutine ActivateBulletTime(float duration);
-  void UpdateHunger(float points);
-  void UpdateThirst(float points);
-  void RestartMap();
+  engine::TimedRoutine activateBulletTime(float duration);
+  void updateHunger(float points);
+  void updateThirst(float points);
+  void restartMap();
 
   static void reflect(engine::TypeBuilder& t);
 

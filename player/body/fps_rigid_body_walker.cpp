@@ -90,7 +90,7 @@ void FPSRigidBodyWalker::reflect(engine::TypeBuilder& t) {
       .field("catchBreath", &FPSRigidBodyWalker::catchBreath)
       .field("cameraObj", &FPSRigidBodyWalker::cameraObj)
       .field("leanCollider", &FPSRigidBodyWalker::leanCollider)
-      .operation("CalculateFallingDamage", &FPSRigidBodyWalker::CalculateFallingDamage);
+      .operation("CalculateFallingDamage", &FPSRigidBodyWalker::calculateFallingDamage);
 }
 
 void FPSRigidBodyWalker::awake() {
@@ -175,7 +175,7 @@ WalkerTrace FPSRigidBodyWalker::makeTrace() const {
   return trace;
 }
 
-float FPSRigidBodyWalker::CalculateFallingDamage(float fallDistance) {
+float FPSRigidBodyWalker::calculateFallingDamage(float fallDistance) {
   const float damage = fallingDamage(*this, fallDistance);
   if (damage > 0)
     if (FPSPlayer* p = fpsPlayer.get()) p->applyDamage(damage);

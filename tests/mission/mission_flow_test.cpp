@@ -351,7 +351,7 @@ TEST_F(MissionButtons, DirectGrenadeTakesOneOnReleaseAndSmallFlags) {
   EXPECT_TRUE(record->zoomHold);
   gc().Jump(true);
   EXPECT_TRUE(record->jumpPress);
-  gc().Crouch(true);
+  gc().crouch(true);
   EXPECT_TRUE(record->crouchHold);
 }
 

@@ -46,7 +46,7 @@ TEST_F(Vitals, DamageThatIsNotANumberIsIgnored) {
     EXPECT_FLOAT_EQ(player->hitPoints, 100);
     EXPECT_FALSE(player->isDead());
   }
-  player->HealPlayer(std::numeric_limits<float>::quiet_NaN());
+  player->healPlayer(std::numeric_limits<float>::quiet_NaN());
   EXPECT_FLOAT_EQ(player->hitPoints, 100);
 }
 
@@ -59,12 +59,12 @@ TEST_F(Vitals, DeathRunsOnceWhateverComesAfter) {
   const float health = player->hitPoints;
   EXPECT_EQ(clipsPlayed("pain_2"), 2) << "one pain sound and one death sound";
   player->applyDamage(10);
-  player->Die();
+  player->die();
   player->gameObject().sendMessage("Die");
   run(1);  // hunger penalties would fall every 0.1 s
   EXPECT_FLOAT_EQ(player->hitPoints, health);
   EXPECT_EQ(clipsPlayed("pain_2"), 2) << "no second death";
-  player->HealPlayer(50);
+  player->healPlayer(50);
   EXPECT_FLOAT_EQ(player->hitPoints, health) << "the dead are not healed";
 }
 
@@ -147,9 +147,9 @@ TEST_F(Vitals, AQuickUsePressOnAUsableObjectActivatesIt) {
   for (const Case c : {Case{"a tap", 0.1f, 1}, Case{"a long hold", 0.6f, 0}}) {
     SCOPED_TRACE(c.name);
     counter.activations = 0;
-    input->PickWeapon(true);
+    input->pickWeapon(true);
     run(c.hold);
-    input->PickWeapon(false);
+    input->pickWeapon(false);
     run(0.1f);
     EXPECT_EQ(counter.activations, c.activations);
   }
@@ -170,10 +170,10 @@ TEST_F(Vitals, ThirstKillsOnce) {
 
 TEST_F(Vitals, HealingIsCappedAtTheMaximum) {
   player->hitPoints = 150;
-  player->HealPlayer(75);
+  player->healPlayer(75);
   EXPECT_FLOAT_EQ(player->hitPoints, player->maximumHitPoints);
   player->hitPoints = 50;
-  player->HealPlayer(-20);  // a negative heal from elsewhere is damage, with its effects
+  player->healPlayer(-20);  // a negative heal from elsewhere is damage, with its effects
   EXPECT_FLOAT_EQ(player->hitPoints, 30);
   EXPECT_GT(player->painFlashAlpha, 0);
 }
