@@ -44,7 +44,7 @@ void GameController::reflect(engine::TypeBuilder& t) {
   // Before the weapon inventory: it starts with the main gun set here.
   t.order(-500);
   arsenal::reflectFields(t);
-  t.field("genricPopup", &GameController::genricPopup)
+  t.field("genricPopup", &GameController::genericPopup)
       .field("input", &GameController::input)
       .field("mainPlayer", &GameController::mainPlayer)
       .field("fpsPlayer", &GameController::fpsPlayer)
@@ -67,9 +67,9 @@ void GameController::reflect(engine::TypeBuilder& t) {
       .field("_fpsPlayer", &GameController::_fpsPlayer)
       .operation("setMissionCompleted", &GameController::setMissionCompleted)
       .operation("setGameOver", &GameController::setGameOver)
-      .operation("AddHeadShot", &GameController::AddHeadShot)
+      .operation("AddHeadShot", &GameController::addHeadShot)
       .operation("takePlayerDamage", &GameController::takePlayerDamage)
-      .operation("creaateIconOnMap", &GameController::creaateIconOnMap)
+      .operation("creaateIconOnMap", &GameController::createIconOnMap)
       .operation("showFlashEffect", &GameController::showFlashEffect)
       .operation("fadeInMusic", &GameController::fadeInMusic)
       .operation("fadeOutMusic", &GameController::fadeOutMusic)
@@ -77,22 +77,21 @@ void GameController::reflect(engine::TypeBuilder& t) {
       .operation("onFireBtnDown", &GameController::onFireBtnDown)
       .operation("onFireBtnUp", &GameController::onFireBtnUp)
       .operation("selectMainGun", &GameController::selectMainGun)
-      .operation("throughGrenade", &GameController::throughGrenade)
+      .operation("throughGrenade", &GameController::throwGrenade)
       .operation("selectBomb", &GameController::selectBomb)
       .operation("reloadWeapon", &GameController::reloadWeapon)
-      .operation("Zooming", &GameController::Zooming)
+      .operation("Zooming", &GameController::zooming)
       .operation("Crouch", &GameController::crouch)
-      .operation("Jump", &GameController::Jump)
+      .operation("Jump", &GameController::jump)
       .operation("pauseGameOnClick", &GameController::pauseGameOnClick)
-      .operation("resumeGameOnclick", &GameController::resumeGameOnclick)
+      .operation("resumeGameOnclick", &GameController::resumeGameOnClick)
       .operation("showHintOnClick", &GameController::showHintOnClick)
       .operation("hintGotItOnClick", &GameController::hintGotItOnClick)
       .operation("doubleRewardOnClick", &GameController::doubleRewardOnClick)
-      .operation("setUpEnvoirment", &GameController::setUpEnvoirment)
-      .operation("Instance_onRewardedVideoCallBack",
-                 &GameController::Instance_onRewardedVideoCallBack)
-      .operation("CustomFlashBang", &GameController::CustomFlashBang)
-      .operation("ShowGun", &GameController::ShowGun)
+      .operation("setUpEnvoirment", &GameController::setUpEnvironment)
+      .operation("Instance_onRewardedVideoCallBack", &GameController::onRewardedVideoCallback)
+      .operation("CustomFlashBang", &GameController::customFlashBang)
+      .operation("ShowGun", &GameController::showGun)
       .operation("stopReload", &GameController::stopReload)
       .operation("freezeGame", &GameController::freezeGame);
 }
@@ -246,16 +245,16 @@ void GameController::freezeGame() { runtime().time().setTimeScale(0); }
 
 // ---------------------------------------------------------------- hits and damage
 
-void GameController::AddHeadShot() {
+void GameController::addHeadShot() {
   if (ui) ui->headShotEffectShow();
   ++headShots;
 }
 
 void GameController::hitEnemy(float /*damage*/, engine::GameObject* enemyObj,
                               engine::Vector3 /*direction*/) {
-  if (level && !level->allEnemiesActive && !level->isSaperatelyTriggered)
+  if (level && !level->allEnemiesActive && !level->isSeparatelyTriggered)
     level->playerEnterInRange(fpsPlayer.get());
-  if (enemyObj && enemyObj->compareTag("EnemyHead")) AddHeadShot();
+  if (enemyObj && enemyObj->compareTag("EnemyHead")) addHeadShot();
 }
 
 void GameController::takePlayerDamage(float damageVal) {
@@ -279,7 +278,7 @@ void GameController::playClick() {
 
 void GameController::startMissionOnClick() {
   playClick();
-  if (level) level->ChangePlayerPosition();
+  if (level) level->changePlayerPosition();
   if (ui) ui->startRoutine("showHud", ui->showHud());
 }
 
@@ -318,7 +317,7 @@ void GameController::selectBomb(int index) {
   if (input) input->selectGrenade();
 }
 
-void GameController::throughGrenade(bool status) {
+void GameController::throwGrenade(bool status) {
   engine::GameObject* grenade = arsenal::firstGrenadeModel(*this);
   engine::GameObject* gun = arsenal::mainGunObject(*this);
   if (grenade) grenade->setActive(true);
@@ -332,7 +331,7 @@ void GameController::throughGrenade(bool status) {
   callLater("ShowGun", 2);
 }
 
-void GameController::ShowGun() {
+void GameController::showGun() {
   if (engine::GameObject* grenade = arsenal::firstGrenadeModel(*this)) grenade->setActive(false);
   if (engine::GameObject* gun = arsenal::mainGunObject(*this)) gun->setActive(true);
 }
@@ -347,7 +346,7 @@ void GameController::stopReload() {
   if (input && input->input) input->input->reloadPress = false;
 }
 
-void GameController::Zooming() {
+void GameController::zooming() {
   if (arsenal::aimingReloads(*this)) return;
   if (input && input->input) input->input->zoomHold = !input->input->zoomHold;
 }
@@ -356,7 +355,7 @@ void GameController::crouch(bool status) {
   if (input && input->input) input->input->crouch(status);
 }
 
-void GameController::Jump(bool status) {
+void GameController::jump(bool status) {
   if (input && input->input) input->input->jumpPress = status;
 }
 
@@ -367,7 +366,7 @@ void GameController::pauseGameOnClick() {
   if (ui) ui->showPauseMenu();
 }
 
-void GameController::resumeGameOnclick() {
+void GameController::resumeGameOnClick() {
   playClick();
   runtime().time().setTimeScale(1);
   if (ui) ui->hidePauseMenu();
@@ -390,30 +389,30 @@ void GameController::hintGotItOnClick() {
 void GameController::doubleRewardOnClick() {
   AdsManager* ads = AdsManager::current(runtime());
   if (!ads || !ads->HasRewardedVideo()) {
-    setActive(genricPopup, true);
+    setActive(genericPopup, true);
     return;
   }
   if (!rewardSubscription_) {
     engine::Ref<GameController> self = this;
     rewardSubscription_ = ads->addRewardedVideoCallBack([self](const engine::AdsPlacement& p) {
-      if (self) self->Instance_onRewardedVideoCallBack(p.placementName);
+      if (self) self->onRewardedVideoCallback(p.placementName);
     });
   }
   ads->ShowRewardedAd();
 }
 
-void GameController::Instance_onRewardedVideoCallBack(const std::string& /*placement*/) {
+void GameController::onRewardedVideoCallback(const std::string& /*placement*/) {
   if (AdsManager* ads = AdsManager::current(runtime()); rewardSubscription_ && ads)
     ads->removeRewardedVideoCallBack(rewardSubscription_);
   rewardSubscription_ = 0;
   if (ui) ui->doubleReward();
 }
 
-void GameController::OnRewardVideoComplete(int /*value*/, const std::string& type) {
+void GameController::onRewardVideoComplete(int /*value*/, const std::string& type) {
   if (type == "doubleReward" && ui) ui->doubleReward();
 }
 
-void GameController::setUpEnvoirment() {
+void GameController::setUpEnvironment() {
   // Per level number: the segments switched off, and from which segment on all
   // the rest go too (none when past the end).
   struct Off {
@@ -448,7 +447,7 @@ void GameController::setUpEnvoirment() {
 
 // ---------------------------------------------------------------- effects, map, music
 
-void GameController::CustomFlashBang() {
+void GameController::customFlashBang() {
   showFlashEffect();
   if (!music || flashSound.empty()) return;
   const int pick = random().range(0, static_cast<int>(flashSound.size()));
@@ -457,7 +456,7 @@ void GameController::CustomFlashBang() {
 
 void GameController::showFlashEffect() { setActive(falseEffectObj, true); }
 
-void GameController::creaateIconOnMap() {
+void GameController::createIconOnMap() {
   if (isIconOnMapCreated) return;
   if (level)
     for (const auto& enemy : level->levelEnemies)

@@ -18,14 +18,14 @@ void MissionRelay::onDestroy() {
 }
 
 void MissionRelay::headShot() {
-  if (GameController* gc = GameController::current(runtime())) gc->AddHeadShot();
+  if (GameController* gc = GameController::current(runtime())) gc->addHeadShot();
 }
 
 void MissionRelay::characterKilled(engine::GameObject& character) {
   LevelController* level = nullptr;
   if (GameController* gc = GameController::current(runtime())) level = gc->level.get();
   if (!level) level = LevelController::current(runtime());
-  if (level) level->EnemyKilled(&character);
+  if (level) level->enemyKilled(&character);
 }
 
 bool MissionRelay::playerHurt(engine::GameObject& body, float damage) {
@@ -47,7 +47,7 @@ void MissionRelay::playerDied() {
 }
 
 void MissionRelay::playerArrived() {
-  if (LevelController* level = LevelController::current(runtime())) level->AlertEnemies();
+  if (LevelController* level = LevelController::current(runtime())) level->alertEnemies();
 }
 
 }  // namespace kestrel

@@ -92,7 +92,7 @@ class DoubleReward : public Ads {
     popup->setActive(false);
     gc = &s.createObject("GameController").addComponent<GameController>();
     gc->ui = hud;
-    gc->genricPopup = popup;
+    gc->genericPopup = popup;
     hud->totalRewardEarned = 400;
     GameConfiguration::SetIntegerGameKeyValue("Dollars", 1400);
   }
@@ -131,9 +131,9 @@ TEST_F(DoubleReward, AWatchedVideoPaysTheRewardOnceMore) {
 TEST_F(DoubleReward, OtherRewardTypesChangeNothing) {
   start();
   build();
-  gc->OnRewardVideoComplete(1, "grenade");
+  gc->onRewardVideoComplete(1, "grenade");
   EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("Dollars"), 1400);
-  gc->OnRewardVideoComplete(1, "doubleReward");
+  gc->onRewardVideoComplete(1, "doubleReward");
   EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("Dollars"), 1800);
 }
 

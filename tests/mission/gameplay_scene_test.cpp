@@ -127,7 +127,7 @@ TEST_F(GameplayScene, PlayerDamageGoesThroughTheBodyAndDeathEndsTheMissionOnce) 
   EXPECT_EQ(gc().outcome(), GameController::Outcome::GameOver);
   EXPECT_EQ(UIController::current(rt)->gameOverShown(), 1);
   player().applyDamage(50);
-  gc().level->EnemyKilled(nullptr);
+  gc().level->enemyKilled(nullptr);
   EXPECT_EQ(UIController::current(rt)->gameOverShown(), 1);
   EXPECT_EQ(UIController::current(rt)->missionCompleteShown(), 0);
   frames(95);
@@ -140,7 +140,7 @@ TEST_F(GameplayScene, TheAdvanceWalksThePlayerToTheNextStationWhichReleasesItsEn
   engine::GameObject& enemy = rt.activeScene().createObject("Enemy");
   enemy.setActive(false);
   level.levelEnemies = {&enemy};
-  level.startRoutine("WaitToCallNext", level.WaitToCallNext());
+  level.startRoutine("WaitToCallNext", level.waitToCallNext());
   const engine::Vector3 station = level.playerPoints[0]->transform().position();
   float nearest = 1e9f;
   for (int i = 0; i < 60 * 12 && !enemy.activeSelf(); ++i) {
