@@ -101,7 +101,7 @@ void GameController::reflect(engine::TypeBuilder& t) {
 int GameController::selectedLevelIndex() const {
   if (levels.empty()) return -1;
   const int stored =
-      GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedlevel);
+      GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameSelectedLevel);
   const int last = static_cast<int>(levels.size()) - 1;
   const int kept = std::clamp(stored, 0, last);
   if (kept != stored)
@@ -127,11 +127,11 @@ void GameController::awake() {
   // What combat and the body report reaches this mission through the relay.
   if (!getComponent<MissionRelay>()) gameObject().addComponent<MissionRelay>();
   findPlayer();
-  GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
-  setActive(shootBtn, GameConfiguration::GetStringGameKeyValue("isManualShoot") == "YES");
+  GameConfiguration::setStringGameKeyValue("isManualShoot", "YES");
+  setActive(shootBtn, GameConfiguration::getStringGameKeyValue("isManualShoot") == "YES");
   for (const auto& l : levels) setActive(l, false);
 
-  mainGunIndex = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedWeapon);
+  mainGunIndex = GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameSelectedWeapon);
   arsenal::setFirstWeapon(*this, mainGunIndex);
   runtime().time().setTimeScale(1);
 
@@ -192,7 +192,7 @@ void GameController::start() {
 
 void GameController::onDestroy() {
   if (AdsManager* ads = AdsManager::current(runtime()); rewardSubscription_ && ads)
-    ads->removeRewardedVideoCallBack(rewardSubscription_);
+    ads->removeRewardedVideoCallback(rewardSubscription_);
 }
 
 // ---------------------------------------------------------------- every frame
@@ -201,7 +201,7 @@ void GameController::refreshHud() {
   if (!ui) return;
   if (int left = 0, refill = 0; arsenal::mainGunAmmo(*this, left, refill))
     ui->updateAmmoInfo(left, refill);
-  ui->updateGrenadeCounter(GameConfiguration::GetIntegerGameKeyValue("Grenades"));
+  ui->updateGrenadeCounter(GameConfiguration::getIntegerGameKeyValue("Grenades"));
   if (level) ui->updateEnemyCount(level->totalEnemiesCount - level->enemiesKilled);
   if (_fpsPlayer) {
     const float hp = _fpsPlayer->hitPoints;
@@ -290,7 +290,7 @@ void GameController::onFireBtnDown() {
   }
   if (Globals::isFlashSelected) {
     --flashCount;
-    GameConfiguration::SetIntegerGameKeyValue("Flashbang", flashCount);
+    GameConfiguration::setIntegerGameKeyValue("Flashbang", flashCount);
     if (ui) ui->updateFlashCounter(flashCount);
     callLater("CustomFlashBang", 2);
   }
@@ -322,11 +322,11 @@ void GameController::throwGrenade(bool status) {
   engine::GameObject* gun = arsenal::mainGunObject(*this);
   if (grenade) grenade->setActive(true);
   if (gun) gun->setActive(false);
-  const int stored = GameConfiguration::GetIntegerGameKeyValue("Grenades");
+  const int stored = GameConfiguration::getIntegerGameKeyValue("Grenades");
   if (stored > 0) {
     if (input && input->input) input->input->grenadeHold = status;
     if (status) return;
-    GameConfiguration::SetIntegerGameKeyValue("Grenades", stored - 1);
+    GameConfiguration::setIntegerGameKeyValue("Grenades", stored - 1);
   }
   callLater("ShowGun", 2);
 }
@@ -360,7 +360,7 @@ void GameController::jump(bool status) {
 }
 
 void GameController::pauseGameOnClick() {
-  if (AdsManager* ads = AdsManager::current(runtime())) ads->ShowInterstitial();
+  if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial();
   playClick();
   runtime().time().setTimeScale(0);
   if (ui) ui->showPauseMenu();
@@ -388,22 +388,22 @@ void GameController::hintGotItOnClick() {
 
 void GameController::doubleRewardOnClick() {
   AdsManager* ads = AdsManager::current(runtime());
-  if (!ads || !ads->HasRewardedVideo()) {
+  if (!ads || !ads->hasRewardedVideo()) {
     setActive(genericPopup, true);
     return;
   }
   if (!rewardSubscription_) {
     engine::Ref<GameController> self = this;
-    rewardSubscription_ = ads->addRewardedVideoCallBack([self](const engine::AdsPlacement& p) {
+    rewardSubscription_ = ads->addRewardedVideoCallback([self](const engine::AdsPlacement& p) {
       if (self) self->onRewardedVideoCallback(p.placementName);
     });
   }
-  ads->ShowRewardedAd();
+  ads->showRewardedAd();
 }
 
 void GameController::onRewardedVideoCallback(const std::string& /*placement*/) {
   if (AdsManager* ads = AdsManager::current(runtime()); rewardSubscription_ && ads)
-    ads->removeRewardedVideoCallBack(rewardSubscription_);
+    ads->removeRewardedVideoCallback(rewardSubscription_);
   rewardSubscription_ = 0;
   if (ui) ui->doubleReward();
 }

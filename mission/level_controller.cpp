@@ -37,7 +37,7 @@ LevelController* LevelController::current(engine::Runtime& runtime) {
 }
 
 void LevelController::awake() {
-  GameConfiguration::SetIntegerGameKeyValue("Grenades", GrenadesValue);
+  GameConfiguration::setIntegerGameKeyValue("Grenades", GrenadesValue);
   runtime().publishFirst(*this);
 }
 

@@ -260,7 +260,7 @@ void FPSPlayer::restartMap() {
 }
 
 void FPSPlayer::autoFire() {
-  if (GameConfiguration::GetStringGameKeyValue("isManualShoot") == "YES") return;
+  if (GameConfiguration::getStringGameKeyValue("isManualShoot") == "YES") return;
   InputControl* in = input.get();
   engine::GameObject* cam = cameraObj.get();
   if (!in) return;

@@ -61,7 +61,7 @@ class GameplayScene : public ::testing::Test {
 };
 
 TEST_F(GameplayScene, StoredSecondLevelStartsWithThePlayerAtItsStartPointAndFacing) {
-  GameConfiguration::SetIntegerGameKeyValue("SelectedLevel", 1);
+  GameConfiguration::setIntegerGameKeyValue("SelectedLevel", 1);
   boot();
   frames(30);
   ASSERT_TRUE(gc().level);
@@ -88,11 +88,11 @@ TEST_F(GameplayScene, EveryLevelCanBeStarted) {
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     Profile::reset();
-    GameConfiguration::SetIntegerGameKeyValue("SelectedLevel", i);
+    GameConfiguration::setIntegerGameKeyValue("SelectedLevel", i);
     boot();
     ASSERT_TRUE(gc().level);
     EXPECT_EQ(&gc().level->gameObject(), gc().levels[static_cast<size_t>(i)].get());
-    EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("Grenades"), gc().level->GrenadesValue);
+    EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("Grenades"), gc().level->GrenadesValue);
   }
 }
 

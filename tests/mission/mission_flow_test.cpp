@@ -31,7 +31,7 @@ TEST_F(MissionFlow, StoredSelectedLevelStartsThatLevelKeptWithinTheLevels) {
   for (const Case& c : cases) {
     SCOPED_TRACE("stored " + std::to_string(c.value));
     Profile::reset();
-    if (c.stored) GC::SetIntegerGameKeyValue("SelectedLevel", c.value);
+    if (c.stored) GC::setIntegerGameKeyValue("SelectedLevel", c.value);
     load(missionScene());
     frames(1);
     for (int i = 0; i < 3; ++i)
@@ -47,12 +47,12 @@ TEST_F(MissionFlow, StoredSelectedLevelStartsThatLevelKeptWithinTheLevels) {
     EXPECT_NEAR(forward.x, std::sin(yaw), 1e-4f);
     EXPECT_NEAR(forward.z, std::cos(yaw), 1e-4f);
     // The level's creation gives the mission its grenade allowance.
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("Grenades"), c.expected + 1);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("Grenades"), c.expected + 1);
   }
 }
 
 TEST_F(MissionFlow, KillsUpToTheTotalCompleteTheMissionOnceWithItsReward) {
-  GC::SetIntegerGameKeyValue("Dollars", 1000);
+  GC::setIntegerGameKeyValue("Dollars", 1000);
   load(missionScene(3));
   frames(1);
   gc().takePlayerDamage(25);  // no player body here: the controller's own count
@@ -85,8 +85,8 @@ TEST_F(MissionFlow, KillsUpToTheTotalCompleteTheMissionOnceWithItsReward) {
   EXPECT_EQ(gc().playerHP, 75);
 
   run(5);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 1000 + 437) << "paid once";
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("SelectedLevel"), 1);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 1000 + 437) << "paid once";
+  EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), 1);
   EXPECT_EQ(hud().totalRewardText->text, "437");
   EXPECT_FLOAT_EQ(rt.time().timeScale(), 1);
 }
@@ -146,7 +146,7 @@ TEST_F(MissionFlow, TakePlayerDamageStaysWithinTheShownRangeAndEndsAtZero) {
 }
 
 TEST_F(MissionFlow, OnlyThePlayedLevelCountsKills) {
-  GC::SetIntegerGameKeyValue("SelectedLevel", 1);
+  GC::setIntegerGameKeyValue("SelectedLevel", 1);
   load(missionScene(3, /*levelZeroActive=*/true));
   frames(1);
   EXPECT_EQ(LevelController::current(rt), gc().level.get())
@@ -309,7 +309,7 @@ TEST_F(MissionButtons, FlashBangArmsOnlyWithOneLeftAndWhitesOutTwoSecondsAfterTh
   EXPECT_FALSE(record->fireHold) << "the press throws instead of firing";
   EXPECT_FALSE(record->grenadeHold);
   EXPECT_EQ(gc().flashCount, 0);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Flashbang"), 0);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Flashbang"), 0);
   run(1.9f);
   EXPECT_FALSE(flash->activeSelf());
   run(0.2f);
@@ -335,12 +335,12 @@ TEST_F(MissionButtons, GrenadeButtonsComeBackAfterAThrowFromLevelSixOn) {
 }
 
 TEST_F(MissionButtons, DirectGrenadeTakesOneOnReleaseAndSmallFlags) {
-  GC::SetIntegerGameKeyValue("Grenades", 3);
+  GC::setIntegerGameKeyValue("Grenades", 3);
   gc().throwGrenade(true);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Grenades"), 3);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Grenades"), 3);
   EXPECT_TRUE(record->grenadeHold);
   gc().throwGrenade(false);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Grenades"), 2);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Grenades"), 2);
   EXPECT_FALSE(record->grenadeHold);
 
   gc().reloadWeapon();
