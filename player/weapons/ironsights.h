@@ -51,7 +51,7 @@ class Ironsights : public engine::Component {
   float defaultFov = 75, sprintFov = 85, weaponCamFovDiff = 20;  // degrees
   float nextFov = 75, newFov = 75;
   float FovSmoothSpeed = 0.15f;  // s
-  zoomType zoomMode = zoomType::both;
+  ZoomType zoomMode = ZoomType::both;
   float zoomSensitivity = 0.5f;
   engine::AudioClipPtr sightsUpSnd, sightsDownSnd;
   bool zoomSfxState = true;

@@ -88,7 +88,7 @@ void ShellEjection::update() {
     ObjectPool* pool = ObjectPool::current(runtime());
     const int entry = pool ? pool->entryOf(&gameObject()) : -1;
     if (entry >= 0)
-      pool->RecyclePooledObj(entry, &gameObject());
+      pool->recyclePooledObject(entry, &gameObject());
     else
       gameObject().setActive(false);
   }
@@ -100,7 +100,7 @@ void ShellEjection::onCollisionEnter(const engine::Collision&) {
   if (shellSounds.empty()) return;
   const auto& clip =
       shellSounds[static_cast<size_t>(random().range(0, static_cast<int>(shellSounds.size())))];
-  PlayAudioAtPos::PlayClipAt(runtime(), clip, transform().position(), 0.75f, 1, 1, 1, 500);
+  PlayAudioAtPos::playClipAt(runtime(), clip, transform().position(), 0.75f, 1, 1, 1, 500);
 }
 
 }  // namespace kestrel

@@ -222,7 +222,7 @@ engine::TimedRoutine WeaponBehavior::runShot(ShotPlan plan) {
 void WeaponBehavior::emitTracers(Vector3 dir) {
   if (dir.sqrMagnitude() < engine::math::kEpsilon) return;
   if (WeaponEffects* effects = WeaponEffects::current(runtime()))
-    effects->BulletTracers(dir.normalized(), state.origin, tracerDist, tracerDistSwim, true,
+    effects->bulletTracers(dir.normalized(), state.origin, tracerDist, tracerDistSwim, true,
                            host()->holdingBreath);
 }
 
@@ -331,12 +331,12 @@ void WeaponBehavior::hitObject(const engine::RaycastHit& hit, Vector3 directionA
   if (object->compareTag("Flesh")) {
     if (++state.hitCount < 4) {
       const Vector3 back = cam ? cam->forward() : transform().forward();
-      effects->ImpactEffects(hit.collider.get(), hit.point - back * 0.2f, false, isMelee(),
+      effects->impactEffects(hit.collider.get(), hit.point - back * 0.2f, false, isMelee(),
                              hit.normal);
     }
   } else {
-    effects->ImpactEffects(hit.collider.get(), hit.point, false, isMelee(), hit.normal);
-    if (hit.collider && !hit.collider->isTrigger()) effects->BulletMarks(hit, isMelee());
+    effects->impactEffects(hit.collider.get(), hit.point, false, isMelee(), hit.normal);
+    if (hit.collider && !hit.collider->isTrigger()) effects->bulletMarks(hit, isMelee());
   }
 }
 

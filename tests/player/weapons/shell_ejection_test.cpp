@@ -24,7 +24,7 @@ TEST_F(ShellEjectionTest, ACasingRidesWithTheWeaponThenFallsAndGoesBack) {
   GameObject& weapon = scene().createObject("Weapon");
   weapon.transform().setPosition({0, 1.5f, 0});
 
-  GameObject* shell = pool.SpawnPooledObj(2, {0.1f, 1.5f, 0}, {});
+  GameObject* shell = pool.spawnPooledObject(2, {0.1f, 1.5f, 0}, {});
   auto* eject = shell->getComponent<ShellEjection>();
   eject->weaponObj = &weapon;
   eject->shellDuration = 2;
