@@ -116,7 +116,7 @@ struct PhysicsWorld::Impl {
   explicit Impl(const WorldDef& def);
   ~Impl();
 
-  // Lookup; null when the id is stale.
+  // Lookup; null when the id is null or stale. An id of another world is a programmer error.
   ColliderRec* collider(ColliderId id);
   const ColliderRec* collider(ColliderId id) const;
   BodyRec* body(BodyId id);
@@ -188,6 +188,7 @@ struct PhysicsWorld::Impl {
   std::vector<BodyRec> bodies;
   std::vector<std::uint32_t> freeColliders, freeBodies;
 
+  const std::uint32_t worldId;  // stamped into every handle this world gives out
   Vector3 gravity;
   float fixedTimeStep = 0.02f;
   bool queriesHitTriggers = true;
