@@ -80,6 +80,11 @@ Component* GameObject::addComponent(const ComponentType& type) {
 
 void GameObject::reparent(Transform* newParent) {
   Scene& target = newParent ? newParent->gameObject().scene() : *scene_;
+  KESTREL_ASSERT(&target.runtime() == &scene_->runtime(),
+                 "parenting an object to one of another Runtime");
+  // The teardown has already listed what it deletes: a move in or out would leave a dangling child.
+  KESTREL_ASSERT(!destroying_ && !(newParent && newParent->gameObject().destroying_),
+                 "parenting to or from a destroyed object");
   if (transform_.parent_)
     transform_.detachFromParent();
   else

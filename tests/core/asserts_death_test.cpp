@@ -27,7 +27,7 @@ class Meddler : public Component {
   KESTREL_COMPONENT(Meddler)
 
  public:
-  enum class Misuse { None, AddComponent, StartRoutine, CallLater };
+  enum class Misuse { None, AddComponent, StartRoutine, CallLater, LeaveParent };
   Misuse onDisableDoes = Misuse::None;
   Misuse onDestroyDoes = Misuse::None;
 
@@ -52,6 +52,9 @@ class Meddler : public Component {
         break;
       case Misuse::CallLater:
         callLater("poke", 1);
+        break;
+      case Misuse::LeaveParent:
+        transform().setParent(nullptr);
         break;
     }
   }
@@ -98,6 +101,31 @@ TEST_F(DestroyedObjectDeathTest, TeardownThatUsesItsObjectAsIfLiveStops) {
         c.message)
         << c.what;
   }
+}
+
+TEST_F(DestroyedObjectDeathTest, AChildEscapingItsDestroyedParentStops) {
+  EXPECT_DEATH(
+      {
+        Runtime rt;
+        GameObject& parent = rt.activeScene().createObject("parent");
+        GameObject& child = rt.activeScene().createObject("child");
+        child.transform().setParent(&parent.transform());
+        child.addComponent<Meddler>().onDisableDoes = Meddler::Misuse::LeaveParent;
+        destroy(&parent);
+        rt.step(0.02f);
+      },
+      "parenting to or from a destroyed object");
+}
+
+using OtherRuntimeDeathTest = AssertDeathTest;
+
+TEST_F(OtherRuntimeDeathTest, ObjectsStayInTheirOwnRuntime) {
+  Runtime first, second;
+  GameObject& mine = first.activeScene().createObject("mine");
+  GameObject& theirs = second.activeScene().createObject("theirs");
+  EXPECT_DEATH(mine.transform().setParent(&theirs.transform()),
+               "parenting an object to one of another Runtime");
+  EXPECT_DEATH(second.dontDestroyOnLoad(mine), "keeping an object of another Runtime");
 }
 
 TEST(DestroyedObject, DisablingIsNotDestroying) {
