@@ -117,6 +117,18 @@ TEST_F(DestroyedObjectDeathTest, AChildEscapingItsDestroyedParentStops) {
       "parenting to or from a destroyed object");
 }
 
+TEST_F(DestroyedObjectDeathTest, AReferenceToItUsedAsLiveStops) {
+  Runtime rt;
+  GameObject& object = rt.activeScene().createObject("gone");
+  const Ref<GameObject> ref(&object);
+  const Ref<Meddler> none;
+  destroy(&object);
+  rt.step(0.02f);
+  ASSERT_FALSE(ref);
+  EXPECT_DEATH(static_cast<void>(ref->name()), "an empty Ref used as live");
+  EXPECT_DEATH(static_cast<void>((*none).enabled()), "an empty Ref used as live");
+}
+
 using OtherRuntimeDeathTest = AssertDeathTest;
 
 TEST_F(OtherRuntimeDeathTest, ObjectsStayInTheirOwnRuntime) {
