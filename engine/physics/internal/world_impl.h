@@ -6,6 +6,10 @@
 // triggers are btCollisionObjects of their own (triggers on a body follow it),
 // so a Bullet object is either a whole body or exactly one collider.
 
+#ifndef KESTREL_ENGINE_INTERNALS
+#error "private to the engine and its benchmarks: include engine/physics/physics_world.h"
+#endif
+
 #include <memory>
 #include <string>
 #include <vector>
