@@ -134,6 +134,8 @@ cleanup() {
   local total=$(($(date +%s) - start))
   if [ "$status" -eq 0 ]; then
     say "passed in ${total} s ($((total / 60)) min $((total % 60)) s)"
+  elif [ "$status" -ge 129 ] && [ "$status" -le 143 ]; then
+    echo "fresh-check: stopped by a signal while $phase, after ${total} s; cleaned up" >&2
   else
     echo "fresh-check: FAILED while $phase (exit $status) after ${total} s" >&2
   fi
