@@ -207,6 +207,10 @@ step "running ./build.sh test" "${in_root[@]}" 'cd /root/kestrel && ./build.sh t
 # ctest's closing lines, as the suite printed them inside.
 grep -E '^[0-9]+% tests passed|^Total Test time|^The following tests' "$log" | tail -n 3 || true
 
-step "opening the game's window under xvfb-run" "${in_root[@]}" \
-  'cd /root/kestrel && xvfb-run -a ./build/dev/app/kestrel --frames 120 && ./build/dev/app/kestrel --headless --frames 120'
+# What play needs beyond the tests: the game's own window on an X display, and headless play.
+step "playing in a window under xvfb-run, then headless" "${in_root[@]}" '
+  cd /root/kestrel &&
+  xvfb-run -a ./build/dev/app/kestrel --frames 120 --screenshot /tmp/window.png &&
+  test -s /tmp/window.png &&
+  ./build/dev/app/kestrel --headless --frames 120'
 phase="finishing"
