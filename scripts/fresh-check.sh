@@ -7,7 +7,8 @@
 #   sudo scripts/fresh-check.sh [--jobs N] [--verbose]
 #
 # --jobs N (or KESTREL_JOBS) caps build and test jobs inside; --verbose streams the whole log.
-# Needs root (debootstrap, chroot, mount), debootstrap, and about 8 GB free under $TMPDIR or /var/tmp.
+# Needs root (debootstrap, chroot, mount), debootstrap, and about 8 GB free under $TMPDIR or /var/tmp;
+# without them it exits with 3 (cannot run here), apart from 1 for a check that failed.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +19,7 @@ while [ $# -gt 0 ]; do
     --jobs) [ $# -ge 2 ] || { echo "fresh-check: --jobs needs a number" >&2; exit 2; }
             jobs=$2; shift 2 ;;
     --verbose) verbose=1; shift ;;
-    -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,11s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "fresh-check: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -28,9 +29,10 @@ if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
 fi
 say() { echo "fresh-check: $*"; }
 fail() { echo "fresh-check: $*" >&2; exit 1; }
+cannot_run() { echo "fresh-check: cannot run here: $*" >&2; exit 3; }
 
-[ "$(id -u)" -eq 0 ] || fail "needs root for debootstrap, chroot and mount: sudo $0"
-command -v debootstrap >/dev/null || fail "needs debootstrap: apt-get install debootstrap"
+[ "$(id -u)" -eq 0 ] || cannot_run "needs root for debootstrap, chroot and mount: sudo $0"
+command -v debootstrap >/dev/null || cannot_run "needs debootstrap: apt-get install debootstrap"
 head=$(git -C "$repo" rev-parse --verify 'HEAD^{commit}') || fail "$repo has no commit to check"
 if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
   say "note: uncommitted changes in $repo are not part of the check (it clones HEAD $head)"
@@ -72,16 +74,23 @@ apt_sources() {
 # Only Debian 12's own suites: other vendors' sources would need their keys inside.
 sources=$(apt_sources | awk '$2 ~ /^bookworm(-updates|-security)?$/ && !seen[$1 " " $2]++')
 mirror=$(awk '$2 == "bookworm" { print $1; exit }' <<<"$sources")
-[ -n "$mirror" ] || fail "found no Debian 12 (bookworm) archive in /etc/apt/sources.list or /etc/apt/sources.list.d/"
+[ -n "$mirror" ] || cannot_run "found no Debian 12 (bookworm) archive in /etc/apt/sources.list or /etc/apt/sources.list.d/"
+
+parent=${TMPDIR:-/var/tmp}
+[ -d "$parent" ] || cannot_run "no folder $parent to bootstrap in (set TMPDIR)"
+free_kb=$(df -Pk "$parent" | awk 'NR == 2 { print $4 }')
+[ "$free_kb" -ge $((8 * 1024 * 1024)) ] ||
+  cannot_run "needs about 8 GB free in $parent, has $((free_kb / 1024)) MB"
 
 start=$(date +%s)
-tmp=$(realpath "$(mktemp -d "${TMPDIR:-/var/tmp}/kestrel-fresh.XXXXXX")")
+tmp=$(realpath "$(mktemp -d "$parent/kestrel-fresh.XXXXXX")")
 root=$tmp/root
 log=$tmp/fresh-check.log
 mounts=()     # what this script mounted, in order
 child=""      # the running step's process group
 tail_pid=""
 phase="setting up"
+step_status=""
 
 # Stops whatever still runs in the chroot; its processes are ours, found by their root folder.
 stop_chroot_processes() {
@@ -137,7 +146,7 @@ cleanup() {
   elif [ "$status" -ge 129 ] && [ "$status" -le 143 ]; then
     echo "fresh-check: stopped by a signal while $phase, after ${total} s; cleaned up" >&2
   else
-    echo "fresh-check: FAILED while $phase (exit $status) after ${total} s" >&2
+    echo "fresh-check: FAILED while $phase (exit ${step_status:-$status}) after ${total} s" >&2
   fi
   exit "$status"
 }
@@ -159,7 +168,8 @@ step() {  # description command...
   child=$!
   wait "$child" || status=$?
   child=""
-  [ "$status" -eq 0 ] || exit "$status"
+  # 1 for any failed step: 3 stays "cannot run here"
+  [ "$status" -eq 0 ] || { step_status=$status; exit 1; }
   say "  done in $(($(date +%s) - t0)) s"
 }
 
@@ -175,8 +185,6 @@ in_root=(chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb DEBIAN_FRONTEND=non
   /bin/bash -c)
 
 : >"$log"
-free_kb=$(df -Pk "$tmp" | awk 'NR == 2 { print $4 }')
-[ "$free_kb" -ge $((8 * 1024 * 1024)) ] || fail "needs about 8 GB free in $tmp, has $((free_kb / 1024)) MB"
 if [ "$verbose" -eq 1 ]; then
   tail -n +1 -f "$log" &
   tail_pid=$!
