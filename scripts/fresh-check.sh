@@ -33,6 +33,9 @@ cannot_run() { echo "fresh-check: cannot run here: $*" >&2; exit 3; }
 
 [ "$(id -u)" -eq 0 ] || cannot_run "needs root for debootstrap, chroot and mount: sudo $0"
 command -v debootstrap >/dev/null || cannot_run "needs debootstrap: apt-get install debootstrap"
+# Without a keyring debootstrap would go on unverified; never bootstrap from unsigned packages.
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+[ -s "$keyring" ] || cannot_run "needs Debian's archive keys in $keyring: apt-get install debian-archive-keyring"
 head=$(git -C "$repo" rev-parse --verify 'HEAD^{commit}') || fail "$repo has no commit to check"
 if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
   say "note: uncommitted changes in $repo are not part of the check (it clones HEAD $head)"
@@ -116,10 +119,14 @@ mounts_left() {
 
 cleanup() {
   local status=$? i m
-  trap - EXIT INT TERM HUP
+  # Cleaning up is not to be cut short: a second Ctrl-C would leave mounts behind.
+  trap - EXIT
+  trap '' INT TERM HUP
   set +e
   if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
     kill -TERM -- "-$child" 2>/dev/null
+    for i in $(seq 20); do kill -0 "$child" 2>/dev/null || break; sleep 0.5; done
+    kill -KILL -- "-$child" 2>/dev/null
     wait "$child" 2>/dev/null
   fi
   [ -d "$root" ] && stop_chroot_processes
@@ -192,7 +199,7 @@ fi
 say "Debian 12 from $mirror into $tmp, HEAD $head, $jobs jobs"
 
 step "bootstrapping a minimal Debian 12" \
-  debootstrap --variant=minbase bookworm "$root" "$mirror"
+  debootstrap --variant=minbase --keyring="$keyring" bookworm "$root" "$mirror"
 
 # The same suites the machine uses (updates and security included), and its name resolution.
 awk '{ print "deb", $0 }' <<<"$sources" >"$root/etc/apt/sources.list"
@@ -213,7 +220,7 @@ step "cloning HEAD into the fresh system" bash -c '
 
 step "running ./build.sh test" "${in_root[@]}" 'cd /root/kestrel && ./build.sh test'
 # ctest's closing lines, as the suite printed them inside.
-grep -E '^[0-9]+% tests passed|^Total Test time|^The following tests' "$log" | tail -n 3 || true
+grep -E '^[0-9]+% tests passed|^Total Test time' "$log" | tail -n 2 || true
 
 # What play needs beyond the tests: the game's own window on an X display, and headless play.
 step "playing in a window under xvfb-run, then headless" "${in_root[@]}" '
