@@ -7,7 +7,7 @@
 #   sudo scripts/fresh-check.sh [--jobs N] [--verbose]
 #
 # --jobs N (or KESTREL_JOBS) caps build and test jobs inside; --verbose streams the whole log.
-# Needs root (debootstrap, chroot, mount), debootstrap, and about 8 GB free under $TMPDIR or /var/tmp;
+# Needs root (debootstrap, chroot, mount), debootstrap, and about 5 GB free under $TMPDIR or /var/tmp;
 # without them it exits with 3 (cannot run here), apart from 1 for a check that failed.
 set -euo pipefail
 
@@ -82,8 +82,8 @@ mirror=$(awk '$2 == "bookworm" { print $1; exit }' <<<"$sources")
 parent=${TMPDIR:-/var/tmp}
 [ -d "$parent" ] || cannot_run "no folder $parent to bootstrap in (set TMPDIR)"
 free_kb=$(df -Pk "$parent" | awk 'NR == 2 { print $4 }')
-[ "$free_kb" -ge $((8 * 1024 * 1024)) ] ||
-  cannot_run "needs about 8 GB free in $parent, has $((free_kb / 1024)) MB"
+[ "$free_kb" -ge $((5 * 1024 * 1024)) ] ||
+  cannot_run "needs about 5 GB free in $parent, has $((free_kb / 1024)) MB"
 
 start=$(date +%s)
 tmp=$(realpath "$(mktemp -d "$parent/kestrel-fresh.XXXXXX")")
