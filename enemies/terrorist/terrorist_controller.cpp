@@ -1,6 +1,7 @@
 #include "enemies/terrorist/terrorist_controller.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "combat/character_damage.h"
@@ -117,7 +118,8 @@ void TerroristController::onEnable() {
 
 void TerroristController::setup() {
   if (dead) return;
-  if (EnemyLocator* bar = HealthLocator.get()) bar->updateBarValue(1);
+  // A bar already showing a hit taken before this keeps showing it.
+  if (EnemyLocator* bar = HealthLocator.get(); bar && Health >= totalhealth) bar->updateBarValue(1);
   canAlertOther = true;
   if (const char* roster = rosterNameOf(TypeOfEnemies)) MyName = roster;
   switch (CurrentBehave) {
@@ -416,3 +418,45 @@ void TerroristController::stopBehaviour() {
 }
 
 }  // namespace kestrel
+
+namespace engine {
+
+using kestrel::TerroristController;
+
+namespace {
+template <class E, size_t N>
+bool readNameOrNumber(E& out, const Value& v, const std::array<const char*, N>& names,
+                      const FieldContext& ctx, std::string& error) {
+  if (!v.isString()) {
+    int32_t raw = 0;
+    if (!FieldCodec<int32_t>::read(raw, v, ctx, error)) return false;
+    if (raw < 0 || raw >= static_cast<int32_t>(N))
+      return error = "expected 0.." + std::to_string(N - 1) + ", got " + std::to_string(raw), false;
+    out = static_cast<E>(raw);
+    return true;
+  }
+  return readEnumName(out, v, names, error);
+}
+}  // namespace
+
+bool FieldCodec<TerroristController::Enemies>::read(TerroristController::Enemies& out,
+                                                    const Value& v, const FieldContext& ctx,
+                                                    std::string& error) {
+  return readNameOrNumber(out, v,
+                          std::array{"Select", "Chief", "Commandor", "Soldier", "Ranger", "Roof",
+                                     "rocketLauncher", "Tactical", "CustomCover", "TacticalExpert"},
+                          ctx, error);
+}
+
+bool FieldCodec<TerroristController::Behave>::read(TerroristController::Behave& out, const Value& v,
+                                                   const FieldContext& ctx, std::string& error) {
+  return readNameOrNumber(
+      out, v,
+      std::array{"Select", "STANDING", "AIMING_RANDOM", "AIMING_PLAYER", "Crouching", "WALKING",
+                 "RUNING", "AIMING_WALKING", "AIMING_WALKING_PLAYER", "AIMING_RUNING",
+                 "AIMING_RUNING_PLAYER", "StandingRoof", "AggressiveBeh", "TacticalShoot",
+                 "TacticalMove", "TacticalCover", "TacticalMoveAndFire"},
+      ctx, error);
+}
+
+}  // namespace engine

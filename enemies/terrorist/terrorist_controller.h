@@ -222,6 +222,22 @@ class TerroristController : public engine::Component {
   bool explodedBy_ = false;  // the killing hit was a blast
 };
 
+}  // namespace kestrel
+
+// Scene files name the kind and the activity (or give their number).
+template <>
+struct engine::FieldCodec<kestrel::TerroristController::Enemies> {
+  static bool read(kestrel::TerroristController::Enemies& out, const Value& v,
+                   const FieldContext& ctx, std::string& error);
+};
+template <>
+struct engine::FieldCodec<kestrel::TerroristController::Behave> {
+  static bool read(kestrel::TerroristController::Behave& out, const Value& v,
+                   const FieldContext& ctx, std::string& error);
+};
+
+namespace kestrel {
+
 // The grenade push on a character `distance` m from the blast: 1200/d, with d
 // kept at 1 m or more and the result kept in a whole-number range.
 int grenadePush(float distance);

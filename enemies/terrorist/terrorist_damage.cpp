@@ -21,7 +21,7 @@ using engine::Rigidbody;
 using engine::Vector3;
 
 int grenadePush(float distance) {
-  const float d = std::isfinite(distance) ? std::max(distance, 1.0f) : 1.0f;
+  const float d = std::isnan(distance) ? 1.0f : std::max(distance, 1.0f);
   return static_cast<int>(std::clamp(1200.0f / d, 0.0f, 1200.0f));
 }
 
