@@ -18,6 +18,7 @@
 #include "mission/level_controller.h"
 #include "player/body/fps_player.h"
 #include "player/body/smooth_mouse_look.h"
+#include "profile/game_configuration.h"
 #include "profile/profile.h"
 
 namespace kestrel {
@@ -139,6 +140,23 @@ TEST_F(FirstMission, WalkInShootTheFirstTheRestFightBackKillingTheRosterWins) {
   EXPECT_TRUE(roster().empty());
   EXPECT_EQ(gc().level->enemiesKilled, enemies);
   EXPECT_EQ(gc().outcome(), GameController::Outcome::MissionComplete);
+}
+
+TEST_F(FirstMission, TheFirstLevelsRostersStandWhereTheyArePlacedAndMakeTheEnemyTotal) {
+  for (int level = 0; level < 3; ++level) {
+    SCOPED_TRACE(level);
+    Profile::reset();
+    GameConfiguration::SetIntegerGameKeyValue("SelectedLevel", level);
+    boot();
+    std::vector<std::pair<TerroristController*, engine::Vector3>> placed;
+    for (TerroristController* t : roster()) placed.push_back({t, t->transform().position()});
+    EXPECT_EQ(static_cast<int>(placed.size()), gc().level->totalEnemiesCount);
+    runFor(3);
+    for (auto [t, at] : placed) {
+      EXPECT_LT(engine::Vector3::distance(t->transform().position(), at), 0.5f) << t->name();
+      EXPECT_NE(t->player.get(), nullptr) << t->name() << " found the player's aim point";
+    }
+  }
 }
 
 }  // namespace
