@@ -21,11 +21,14 @@ void EnemyLocator::reflect(engine::TypeBuilder& t) {
 }
 
 void EnemyLocator::onEnable() {
-  if (!made_) {
-    made_ = true;
-    makeBar();
-  }
+  if (!made_) made_ = makeBar();
   if (HP) HP->setActive(true);
+}
+
+void EnemyLocator::start() {
+  // A character woken while its scene was still being built finds the canvas now.
+  if (!made_) made_ = true, makeBar();
+  if (!View) View = engine::Camera::main(runtime());
 }
 
 void EnemyLocator::onDisable() {
@@ -35,16 +38,17 @@ void EnemyLocator::onDisable() {
 
 void EnemyLocator::onDestroy() { DestroyHealthBar(); }
 
-void EnemyLocator::makeBar() {
-  canvas = runtime().findWithTag("MainCanvas");
+bool EnemyLocator::makeBar() {
+  canvas = gameObject().scene().findWithTag("MainCanvas");
+  if (!canvas) canvas = runtime().findWithTag("MainCanvas");
   View = engine::Camera::main(runtime());
-  if (!canvas || healthPanel.empty()) return;
+  if (!canvas || healthPanel.empty()) return false;
   auto built = engine::instantiateTemplate(canvas->scene(), engine::dataPath(healthPanel),
                                            &canvas->transform());
   if (!built.ok || !built.root) {
     engine::logError("EnemyLocator '{}': health bar '{}' not made: {}", name(), healthPanel,
                      built.error);
-    return;
+    return true;  // once is enough
   }
   HP = built.root;
   HP->setName("EnemyHealthBar");
@@ -55,6 +59,7 @@ void EnemyLocator::makeBar() {
   CG = HP->getComponent<engine::CanvasGroup>();
   if (!CG) CG = &HP->addComponent<engine::CanvasGroup>();
   CG->alpha = 0;
+  return true;
 }
 
 void EnemyLocator::updateBarValue(float value) {

@@ -44,12 +44,14 @@ class EnemyLocator : public engine::Component {
 
  protected:
   void onEnable() override;
+  void start() override;
   void onDisable() override;
   void lateUpdate() override;
   void onDestroy() override;
 
  private:
-  void makeBar();
+  // True once the bar is made, or can never be (no template, a broken one).
+  bool makeBar();
   bool made_ = false;
 };
 
