@@ -10,6 +10,7 @@
 #include "enemies/terrorist/enemy_bullet.h"
 #include "enemies/terrorist/enemy_locator.h"
 #include "enemies/terrorist/flash_reach.h"
+#include "engine/audio/audio_system.h"
 #include "tests/enemies/terrorist_scene.h"
 
 namespace kestrel::test {
@@ -112,6 +113,22 @@ TEST_F(TerroristScene, TheCorpseTakesThePoseAndOnlyItsOwnBodiesArePushed) {
   EXPECT_LT(std::abs(crateBody.velocity().z), 0.2f) << "the crate was never the corpse";
   auto* hips = corpse->transform().find("hips")->gameObject().getComponent<engine::Rigidbody>();
   EXPECT_GT(hips->velocity().magnitude(), 1.0f);
+}
+
+TEST_F(TerroristScene, TheDeathSoundPlaysAtThePointOfDeath) {
+  auto& t = terrorist({3, 0, 10});
+  settle();
+  auto& audio = rt.system<engine::AudioSystem>();
+  audio.clearRecords();
+  shoot(part(t.gameObject(), kTorso), 200);
+  frames(2);
+  int atPoint = 0;
+  for (const engine::PlayRecord& r : audio.records())
+    if (r.kind == engine::PlayRecord::Kind::AtPoint && r.clip == "pain_2") {
+      ++atPoint;
+      EXPECT_NEAR(r.position.x, 3, 0.01f);
+    }
+  EXPECT_EQ(atPoint, 1) << "heard, though its object is gone";
 }
 
 TEST_F(TerroristScene, WithoutACorpseTheDeadStopForGood) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "enemies/terrorist/enemy_bullet.h"
 #include "tests/enemies/terrorist_scene.h"
 
 namespace kestrel::test {
@@ -255,6 +256,38 @@ TEST_F(TerroristTimeline, CoverInOutTakesOverForGoodAfterTheFirstSpell) {
           << s.t;
     }
 }
+
+// Every list a level may leave empty, empty: each routine carries on in place.
+class EmptyLists : public TerroristScene, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EmptyLists, EveryRoutineRunsOnWithNothingToIndex) {
+  auto& t = terrorist({0, 0, 10}, [](TerroristController& c) {
+    c.MyName = GetParam();
+    c.CurrentBehave = Behave::AIMING_RANDOM;
+    c.StandingAnim.clear();
+    c.randomStanding = true;
+    c.FireSound.clear(), c.AlertSounds.clear(), c.DeadSound.clear(), c.HitSound.clear();
+    c.ReloadSound.clear(), c.flashSound.clear();
+    c.AttackDelay.clear(), c.CoverDelay.clear(), c.FireTime.clear();
+    c.Hide_And_Fire.clear(), c.Up_Down.clear(), c.CoverInOut.clear();
+    c.isCoverInOut = true;
+    c.AttackCoverThenAttack = true;
+    c.bulletSpawnPoint = nullptr;
+    c.FireClipSize = 1;
+  });
+  settle();
+  t.getAlert();
+  t.MakeEnemyFlash();
+  runFor(20);
+  EXPECT_FALSE(t.dead);
+  EXPECT_EQ(rt.findObjectOfType<EnemyBullet>(), nullptr) << "no muzzle, no bullet";
+  shoot(part(t.gameObject(), "hips/spine/Torso"), 200);
+  EXPECT_EQ(kills(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rosters, EmptyLists,
+                         ::testing::Values("Chiefs", "Soldiers", "Rangers", "rocketLauncher",
+                                           "Commandors", "Tactical", "TacticalExpert", "Nobody"));
 
 // ---------------------------------------------------------------- operations
 
