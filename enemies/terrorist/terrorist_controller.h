@@ -210,7 +210,7 @@ class TerroristController : public engine::Component {
   int wholeRange(const std::vector<int>& range);
   engine::TimedRoutine pollWhile(bool TerroristController::*flag);
   engine::TimedRoutine reloadIfEmpty(float seconds);
-  engine::TimedRoutine approachPoint(bool toCover);
+  engine::TimedRoutine hideOrRetreat(bool* hideMark);
   void actOnBehaviour();
   // The next point of a list under its cursor; false when there was nothing to do.
   bool sendToPoint(const Points& points, int& cursor, bool wrap, bool* reachedLast);

@@ -21,6 +21,43 @@ void advance(int& cursor, const std::vector<int>& pattern) {
 }
 }  // namespace
 
+// Step 8 of a tactical run: hide and fire in place, or retreat to cover (where
+// a hand-over may take the character on for good).
+engine::TimedRoutine TerroristController::hideOrRetreat(bool* hideMark) {
+  if (entryAt(Hide_And_Fire, Hide_FireCount) == 1) {
+    CurrentBehave = Behave::Select;
+    setBool("isCrouch", true);
+    co_await waitSeconds(static_cast<float>(wholeRange(AttackDelay)));
+    CurrentBehave = Behave::TacticalShoot;
+    setBool("isCrouch", false);
+    co_await waitSeconds(0.5f);
+    setFloat("StandingPose", 0.1f);
+    WaitForAttackDelay = false;
+    co_await waitSeconds(static_cast<float>(wholeRange(FireTime)));
+    setBool("IsShoot", false);
+    *hideMark = true;
+    CurrentBehave = Behave::Select;
+  } else {
+    runing("Cover");
+    if (HideFireAfterCover) DontGoToAtack = true;
+    CurrentBehave = Behave::TacticalMove;
+    setBool("IsShoot", false);
+    WaitForCoverDelay = true;
+    co_await pollWhile(&TerroristController::WaitForCoverDelay);
+    if (entryAt(Up_Down, up_down_index) == 1) setBool("isCrouch", true);
+    advance(up_down_index, Up_Down);
+    if (AttackToCover_Hide) {
+      co_await TacticalCoverInOut();
+      co_return;
+    }
+    if (isGoToCover) co_await waitSeconds(static_cast<float>(wholeRange(CoverDelay)));
+    if (AttackCoverThenAttack) {
+      co_await CoverThenAlertAndAttack();
+      co_return;
+    }
+  }
+}
+
 engine::TimedRoutine TerroristController::TacticalEnemyBehaviour() {
   for (;;) {
     if (animDead()) co_return;
@@ -76,38 +113,7 @@ engine::TimedRoutine TerroristController::TacticalEnemyBehaviour() {
     }
     reloadSoundIfIdle();
     co_await reloadIfEmpty(2);
-    if (entryAt(Hide_And_Fire, Hide_FireCount) == 1) {
-      CurrentBehave = Behave::Select;
-      setBool("isCrouch", true);
-      co_await waitSeconds(static_cast<float>(wholeRange(AttackDelay)));
-      CurrentBehave = Behave::TacticalShoot;
-      setBool("isCrouch", false);
-      co_await waitSeconds(0.5f);
-      setFloat("StandingPose", 0.1f);
-      WaitForAttackDelay = false;
-      co_await waitSeconds(static_cast<float>(wholeRange(FireTime)));
-      setBool("IsShoot", false);
-      hideMark = true;
-      CurrentBehave = Behave::Select;
-    } else {
-      runing("Cover");
-      if (HideFireAfterCover) DontGoToAtack = true;
-      CurrentBehave = Behave::TacticalMove;
-      setBool("IsShoot", false);
-      WaitForCoverDelay = true;
-      co_await pollWhile(&TerroristController::WaitForCoverDelay);
-      if (entryAt(Up_Down, up_down_index) == 1) setBool("isCrouch", true);
-      advance(up_down_index, Up_Down);
-      if (AttackToCover_Hide) {
-        co_await TacticalCoverInOut();
-        co_return;
-      }
-      if (isGoToCover) co_await waitSeconds(static_cast<float>(wholeRange(CoverDelay)));
-      if (AttackCoverThenAttack) {
-        co_await CoverThenAlertAndAttack();
-        co_return;
-      }
-    }
+    co_await hideOrRetreat(&hideMark);
     advance(Hide_FireCount, Hide_And_Fire);
     co_await reloadIfEmpty(1);
     setBool("isCrouch", true);

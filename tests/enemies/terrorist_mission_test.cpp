@@ -159,5 +159,44 @@ TEST_F(FirstMission, TheFirstLevelsRostersStandWhereTheyArePlacedAndMakeTheEnemy
   }
 }
 
+TEST_F(FirstMission, TheRosterTestLevelsEachRunTheirRoutineOnceAlerted) {
+  auto& scenes = rt.system<engine::SceneManager>();
+  scenes.setBuildList({"scenes/terrorist_levels.json"});
+  ASSERT_EQ(scenes.loadSceneNow(0), "");
+  runFor(1.2f);
+  const struct {
+    const char* level;
+    const char* routine;
+  } levels[] = {{"Chiefs", "_reload_and_shoot"},
+                {"Commandors", "AggressiveBehaviour"},
+                {"Soldiers", "_roaming_standing_shooting"},
+                {"Rangers", "_standing_shooting"},
+                {"RoofTarget", "_standing_shooting"},
+                {"rocketLauncher", "RocketLauncherBehaviour"},
+                {"Tactical", "TacticalEnemyBehaviour"},
+                {"TacticalExpert", "TacticalExpertStatic"},
+                {"CustomCover", "TacticalEnemyBehaviour"}};
+  auto terroristOf = [&](const std::string& level) {
+    engine::GameObject* o = rt.find(level + "/Terrorist " + level);
+    return o ? o->getComponent<TerroristController>() : nullptr;
+  };
+  TerroristController* patrol = terroristOf("CustomCover");
+  ASSERT_NE(patrol, nullptr);
+  EXPECT_TRUE(patrol->isRoutineRunning("_roaming")) << "it walks its patrol before the alarm";
+  engine::GameObject& torso =
+      terroristOf("Rangers")->transform().find("hips/spine/Torso")->gameObject();
+  DamageHit hit;
+  hit.damage = 10;
+  hit.direction = {0, 0, 1};
+  hit.isPlayer = true;
+  ASSERT_TRUE(dispatchHit(torso, hit, HitSource::Weapon).damaged);
+  for (const auto& l : levels) {
+    TerroristController* t = terroristOf(l.level);
+    ASSERT_NE(t, nullptr) << l.level;
+    EXPECT_TRUE(t->isRoutineRunning(l.routine)) << l.level;
+  }
+  EXPECT_FALSE(patrol->isRoutineRunning("_roaming"));
+}
+
 }  // namespace
 }  // namespace kestrel
