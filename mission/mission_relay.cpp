@@ -1,5 +1,6 @@
 #include "mission/mission_relay.h"
 
+#include "enemies/terrorist/flash_reach.h"
 #include "engine/core/runtime.h"
 #include "mission/game_controller.h"
 #include "mission/level_controller.h"
@@ -40,6 +41,10 @@ void MissionRelay::bulletTime(engine::GameObject* player, float seconds) {
   if (!vitals) vitals = runtime().findObjectOfType<FPSPlayer>();
   if (vitals && vitals->isActiveAndEnabled())
     vitals->startRoutine("ActivateBulletTime", vitals->activateBulletTime(seconds));
+}
+
+void MissionRelay::flashBang(engine::Vector3 position, float radius) {
+  blindTerroristsInSight(runtime(), position, radius);
 }
 
 void MissionRelay::playerDied() {

@@ -19,8 +19,8 @@ class MissionRelay : public engine::Component, public CombatEvents, public BodyE
   void characterKilled(engine::GameObject& character) override;
   bool playerHurt(engine::GameObject& body, float damage) override;
   void bulletTime(engine::GameObject* player, float seconds) override;
-  // Nobody is blinded yet: the mission's whiteout follows the throw itself.
-  void flashBang(engine::Vector3, float) override {}
+  // Blinds the terrorists that see it (the mission's whiteout follows the throw itself).
+  void flashBang(engine::Vector3 position, float radius) override;
 
   void playerDied() override;
   void playerArrived() override;
