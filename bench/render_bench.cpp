@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/gl_shaders.h"
+#include "engine/render/internal/gl_shaders.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
-#include "engine/render/renderer_gl.h"
+#include "engine/render/internal/renderer_gl.h"
 #include "engine/render/window.h"
 
 namespace engine {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/render/gl_shaders.h"
+#include "engine/render/internal/gl_shaders.h"
 #include "engine/render/primitives.h"
-#include "engine/render/renderer_gl.h"
+#include "engine/render/internal/renderer_gl.h"
 
 namespace engine {
 

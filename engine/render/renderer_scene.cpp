@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/render/primitives.h"
-#include "engine/render/renderer_gl.h"
+#include "engine/render/internal/renderer_gl.h"
 
 namespace engine {
 
