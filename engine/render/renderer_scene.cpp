@@ -58,7 +58,8 @@ float viewDepth(const CameraView& camera, Vector3 p) {
 
 }  // namespace
 
-void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, RenderStats& stats) {
+void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, bool worldPass,
+                               RenderStats& stats) {
   CameraView camera = sanitized(pass.camera);
   camera.targetSize = {static_cast<float>(target.width), static_cast<float>(target.height)};
   const ViewportRect& r = camera.viewport;
@@ -71,7 +72,18 @@ void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, RenderS
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // our meshes' outward winding, seen through a left-handed camera
   passFog = pass.fog;
-  drawMeshes(pass.meshes, camera, stats);
+  const RenderFeatures& features = frame->features;
+  const MeshBatch batch = prepareMeshes(pass.meshes, camera, worldPass, stats);
+  if (!batch.empty()) {
+    useMeshProgram(batch, camera);
+    drawMeshRange(0, batch.opaqueIndices, false, stats);
+  }
+  // After the opaque meshes, so the sky only fills what they left.
+  if (worldPass && features.skyDome) drawSky(camera, stats);
+  if (!batch.empty() && batch.visibleIndices > batch.opaqueIndices) {
+    useMeshProgram(batch, camera);
+    drawMeshRange(batch.opaqueIndices, batch.visibleIndices - batch.opaqueIndices, true, stats);
+  }
   drawLines(pass.lines, camera, stats);
   drawBillboards(pass.billboards, camera, stats);
   glDepthMask(GL_TRUE);
@@ -122,7 +134,7 @@ constexpr float kLowDetailPixels = 40.0f;  // radius on screen below which round
 
 }  // namespace
 
-void Renderer::Impl::setPointLights(const CameraView& camera) {
+void Renderer::Impl::setPointLights(const MeshProgram& program, const CameraView& camera) {
   // The nearest few to the camera: what the player looks at is lit right.
   const std::vector<PointLight>& all = frame->pointLights;
   nearestLights.clear();
@@ -148,14 +160,24 @@ void Renderer::Impl::setPointLights(const CameraView& camera) {
     color[i * 3 + 1] = c.g;
     color[i * 3 + 2] = c.b;
   }
-  glUniform1i(meshProgram.pointCount, static_cast<GLint>(n));
-  glUniform4fv(meshProgram.pointPositionRange, kMaxPointLights, positionRange);
-  glUniform3fv(meshProgram.pointColor, kMaxPointLights, color);
+  glUniform1i(program.pointCount, static_cast<GLint>(n));
+  glUniform4fv(program.pointPositionRange, kMaxPointLights, positionRange);
+  glUniform3fv(program.pointColor, kMaxPointLights, color);
 }
 
-void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const CameraView& camera,
-                                RenderStats& stats) {
-  if (draws.empty()) return;
+namespace {
+constexpr uint8_t kSeen = 1, kCaster = 2;
+}  // namespace
+
+Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDraw>& draws,
+                                                        const CameraView& camera, bool detailed,
+                                                        RenderStats& stats) {
+  MeshBatch batch;
+  const RenderFeatures& features = frame->features;
+  batch.detailed = detailed && (features.shadows || features.occlusion || features.surfaces);
+  const bool depthMaps = detailed && (features.shadows || features.occlusion);
+  if (draws.empty()) return batch;
+  if (depthMaps) fitDepthMaps(camera);
   const Matrix4 vp = viewProjectionMatrix(camera);
   const Frustum frustum(vp);
   // Pixels per metre at depth 1 (perspective) or at any depth (orthographic).
@@ -166,17 +188,21 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
           : viewHeight * 0.5f / std::tan(camera.fieldOfView * math::kDegToRad * 0.5f);
   const Vector3 forward = cameraForward(camera);
 
-  // The visible draws and the mesh (shape and detail) each one uses.
+  // What each draw is for: seen by the camera, casting into the depth maps, or both.
   order.clear();
   keys.resize(draws.size());
+  roles.resize(draws.size());
   for (uint32_t i = 0; i < draws.size(); ++i) {
     const MeshDraw& d = draws[i];
     const Vector3 centre = d.model.position();
     const float radius = primitiveBoundingRadius(d.mesh) * largestAxisScale(d.model);
-    if (!frustum.touches(centre, radius)) {
-      ++stats.culled;
-      continue;
-    }
+    uint8_t role = frustum.touches(centre, radius) ? kSeen : 0;
+    if (!role) ++stats.culled;
+    if (depthMaps && d.lit && d.color.a >= 1.0f &&
+        (centre - casterCentre).magnitude() < casterRadius + radius)
+      role |= kCaster;
+    roles[i] = role;
+    if (!role) continue;
     bool low = false;
     if (isRound(d.mesh)) {
       const float depth =
@@ -187,71 +213,105 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
     keys[i] = static_cast<uint8_t>(static_cast<int>(d.mesh) * 2 + (low ? 1 : 0));
     order.push_back(i);
   }
-  if (order.empty()) return;
-  // Opaque draws first, then blended ones from far to near.
-  const auto firstBlended = std::stable_partition(
-      order.begin(), order.end(), [&](uint32_t i) { return draws[i].color.a >= 1.0f; });
-  std::stable_sort(firstBlended, order.end(), [&](uint32_t a, uint32_t b) {
+  if (order.empty()) return batch;
+  // Seen opaque draws first, then seen blended ones from far to near, then casters only.
+  const auto firstBlended = std::stable_partition(order.begin(), order.end(), [&](uint32_t i) {
+    return (roles[i] & kSeen) && draws[i].color.a >= 1.0f;
+  });
+  const auto firstUnseen = std::stable_partition(
+      firstBlended, order.end(), [&](uint32_t i) { return (roles[i] & kSeen) != 0; });
+  std::stable_sort(firstBlended, firstUnseen, [&](uint32_t a, uint32_t b) {
     return viewDepth(camera, draws[a].model.position()) >
            viewDepth(camera, draws[b].model.position());
   });
   const auto opaqueCount = static_cast<size_t>(firstBlended - order.begin());
+  const auto seenCount = static_cast<size_t>(firstUnseen - order.begin());
 
-  // Every visible draw's vertices in world space, opaque ones first.
-  batchVertices.clear();
-  batchIndices.clear();
-  size_t opaqueIndices = 0;
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (i == opaqueCount) opaqueIndices = batchIndices.size();
-    const MeshDraw& d = draws[order[i]];
-    const MeshData& mesh = meshes[keys[order[i]]];
-    const NormalMatrix normals(d.model);
-    const auto base = static_cast<uint32_t>(batchVertices.size());
-    const float lit = d.lit ? 1.0f : 0.0f;
-    for (const MeshVertex& v : mesh.vertices) {
-      batchVertices.push_back(
-          {d.model.multiplyPoint3x4(v.position), normals * v.normal, d.color, lit});
+  streamMeshes(draws);
+  batch.opaqueIndices = batchIndices.size();
+  batch.visibleIndices = batchIndices.size();
+  {
+    // Index counts of the seen draws, to find where the opaque and seen ones end.
+    size_t counted = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (i == opaqueCount) batch.opaqueIndices = counted;
+      if (i == seenCount) batch.visibleIndices = counted;
+      counted += meshes[keys[order[i]]].indices.size();
     }
-    for (uint32_t index : mesh.indices) batchIndices.push_back(base + index);
   }
-  if (opaqueCount == order.size()) opaqueIndices = batchIndices.size();
-
-  glUseProgram(meshProgram.id);
-  glUniformMatrix4fv(meshProgram.viewProjection, 1, GL_FALSE, vp.data());
-  const SunLight& sun = frame->sun;
-  Vector3 dir = sun.direction.normalized();
-  if (dir == Vector3::zero()) dir = Vector3::down();
-  setVector(meshProgram.sunDirection, dir);
-  setColor(meshProgram.sunColor, sun.color * std::max(0.0f, sun.intensity));
-  setColor(meshProgram.ambient, frame->ambient);
-  setPointLights(camera);
-  setFog(meshProgram.fog, frame->fog, passFog, camera.position);
-
   glBindVertexArray(batchVao);
   glBindBuffer(GL_ARRAY_BUFFER, batchVertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices.size() * sizeof(BatchVertex)),
                batchVertices.data(), GL_STREAM_DRAW);
+  if (depthMaps && !casterIndices.empty()) drawDepthMaps(camera, stats);
+  glBindVertexArray(batchVao);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIndexBuffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                static_cast<GLsizeiptr>(batchIndices.size() * sizeof(uint32_t)), batchIndices.data(),
                GL_STREAM_DRAW);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  if (opaqueIndices > 0) {
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(opaqueIndices), GL_UNSIGNED_INT, nullptr);
-    ++stats.drawCalls;
+  stats.meshInstances += static_cast<int>(seenCount);
+  return batch;
+}
+
+// Every draw in `order` into world space, one vertex stream; casters' indices apart.
+void Renderer::Impl::streamMeshes(const std::vector<MeshDraw>& draws) {
+  batchVertices.clear();
+  batchIndices.clear();
+  casterIndices.clear();
+  for (uint32_t drawIndex : order) {
+    const MeshDraw& d = draws[drawIndex];
+    const MeshData& mesh = meshes[keys[drawIndex]];
+    const NormalMatrix normals(d.model);
+    const auto base = static_cast<uint32_t>(batchVertices.size());
+    const float lit = d.lit ? 1.0f : 0.0f;
+    const Vector3 secondary{d.secondary.r, d.secondary.g, d.secondary.b};
+    const float pattern = static_cast<float>(d.pattern);
+    const float scale = d.patternScale > 0.0f ? d.patternScale : 1.0f;
+    for (const MeshVertex& v : mesh.vertices) {
+      batchVertices.push_back({d.model.multiplyPoint3x4(v.position), normals * v.normal, d.color,
+                               lit, secondary, pattern, scale});
+    }
+    if (roles[drawIndex] & kSeen)
+      for (uint32_t index : mesh.indices) batchIndices.push_back(base + index);
+    if (roles[drawIndex] & kCaster)
+      for (uint32_t index : mesh.indices) casterIndices.push_back(base + index);
   }
-  // Blended draws keep their far-to-near order: GL draws a call's triangles in order.
-  if (batchIndices.size() > opaqueIndices) {
+}
+
+void Renderer::Impl::useMeshProgram(const MeshBatch& batch, const CameraView& camera) {
+  const MeshProgram& p = batch.detailed ? detailProgram : meshProgram;
+  glUseProgram(p.id);
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjectionMatrix(camera).data());
+  const SunLight& sun = frame->sun;
+  Vector3 dir = sun.direction.normalized();
+  if (dir == Vector3::zero()) dir = Vector3::down();
+  setVector(p.sunDirection, dir);
+  setColor(p.sunColor, sun.color * std::max(0.0f, sun.intensity));
+  setColor(p.ambient, frame->ambient);
+  setColor(p.groundAmbient, frame->groundAmbient);
+  setPointLights(p, camera);
+  setFog(p.fog, frame->fog, passFog, camera.position);
+  if (batch.detailed) bindDepthMaps(p, !casterIndices.empty());
+  glBindVertexArray(batchVao);
+  glBindBuffer(GL_ARRAY_BUFFER, batchVertexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIndexBuffer);
+}
+
+// Blended draws keep their far-to-near order: GL draws a call's triangles in order.
+void Renderer::Impl::drawMeshRange(size_t first, size_t count, bool blended, RenderStats& stats) {
+  if (count == 0) return;
+  if (blended) {
     alphaBlending();
     glDepthMask(GL_FALSE);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchIndices.size() - opaqueIndices),
-                   GL_UNSIGNED_INT, reinterpret_cast<void*>(opaqueIndices * sizeof(uint32_t)));
-    ++stats.drawCalls;
-    glDepthMask(GL_TRUE);
+  } else {
     glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
   }
-  stats.meshInstances += static_cast<int>(order.size());
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                 reinterpret_cast<void*>(first * sizeof(uint32_t)));
+  ++stats.drawCalls;
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
 }
 
 void Renderer::Impl::drawBillboards(const std::vector<Billboard>& billboards,

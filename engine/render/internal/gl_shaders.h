@@ -10,18 +10,37 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in float aLit;
+layout(location = 4) in vec3 aSecondary;
+layout(location = 5) in vec2 aPatternScale;
 uniform mat4 uViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out float vLit;
+out vec3 vSecondary;
+flat out int vPattern;
+out float vScale;
 void main() {
   vWorld = aPosition;
   vNormal = aNormal;
   vColor = aColor;
   vLit = aLit;
+  vSecondary = aSecondary;
+  vPattern = int(aPatternScale.x + 0.5);
+  vScale = aPatternScale.y;
   gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
+)";
+
+// Depth only, for the shadow and height maps.
+inline constexpr const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * vec4(aPosition, 1.0); }
+)";
+
+inline constexpr const char* kDepthFragment = R"(
+void main() {}
 )";
 
 // Linear distance fog, linked into the lit, billboard and line programs.
@@ -37,26 +56,166 @@ vec3 applyFog(vec3 c, vec3 world) {
 }
 )";
 
+// Surface patterns in world space. The noise texture tiles; its channels are
+// value noise of rising frequency (r, g, b) and one random value per texel
+// (a). Mipmaps fade the noise with distance; line patterns fade by their
+// screen-space derivative so nothing shimmers far away.
+inline constexpr const char* kSurface = R"(
+uniform sampler2D uNoise;
+float cellRandom(vec2 cell) { return textureLod(uNoise, (mod(cell, 256.0) + 0.5) / 256.0, 0.0).a; }
+// 1 inside a groove of half-width w at the cell's edges, soft over one pixel.
+float groove(float f, float w, float fw) {
+  float d = min(f, 1.0 - f);
+  return 1.0 - smoothstep(w - fw, w + fw, d);
+}
+float fineDetail(vec2 q) {
+  vec2 fw = fwidth(q);
+  return clamp(1.5 - max(fw.x, fw.y) * 5.0, 0.0, 1.0);
+}
+vec3 surfaceColor(int pattern, vec3 w, vec3 n, vec3 a, vec3 b, float s) {
+  vec3 an = abs(n);
+  bool top = an.y >= max(an.x, an.z);
+  vec2 p = (top ? w.xz : (an.x > an.z ? vec2(w.z, w.y) : vec2(w.x, w.y))) / s;
+  vec4 big = texture(uNoise, p * 0.0625);
+  vec4 mid = texture(uNoise, p * 0.25);
+  if (pattern == 1) {  // concrete: cloudy, with fine grit
+    float t = smoothstep(0.3, 0.75, big.r * 0.55 + mid.g * 0.45);
+    return mix(a, b, t) * (0.92 + 0.16 * mid.b);
+  }
+  if (pattern == 2) {  // brick in running bond, 25 x 7.5 cm
+    vec2 q = p / vec2(0.25, 0.075);
+    q.x += 0.5 * mod(floor(q.y), 2.0);
+    vec2 f = fract(q), fw = fwidth(q);
+    float mortar = max(groove(f.x, 0.025, fw.x), groove(f.y, 0.08, fw.y));
+    vec3 brick = a * (0.82 + 0.36 * cellRandom(floor(q))) * (0.9 + 0.2 * mid.b);
+    return mix(mix(a, b, 0.18), mix(brick, b, mortar), fineDetail(q));
+  }
+  if (pattern == 3) {  // plaster: soft patches and stains
+    float t = smoothstep(0.45, 0.8, big.g * 0.6 + mid.r * 0.4);
+    return mix(a, b, t * 0.8) * (0.95 + 0.1 * mid.b);
+  }
+  if (pattern == 4) {  // corrugated metal: ribs every 7.6 cm, rust streaks
+    float along = top ? p.x : p.x;
+    float rib = 0.78 + 0.22 * sin(along * 82.7);
+    float q = along / 0.076;
+    rib = mix(0.89, rib, fineDetail(vec2(q, q)));
+    float rust = smoothstep(0.55, 0.8, texture(uNoise, vec2(p.x * 0.5, p.y * 0.05)).g * 0.7 + mid.b * 0.3);
+    return mix(a, b, rust) * rib;
+  }
+  if (pattern == 5) {  // painted steel: chipped paint over bare metal
+    float chip = step(0.72, mid.b * 0.6 + big.g * 0.4);
+    return mix(a * (0.95 + 0.08 * mid.g), b, chip);
+  }
+  if (pattern == 6) {  // wood planks, 15 cm wide, with grain and gaps
+    vec2 q = top ? p.yx : p;
+    q.y /= 0.15;
+    float plank = floor(q.y);
+    float f = fract(q.y);
+    float gap = groove(f, 0.03, fwidth(q.y));
+    float grain = texture(uNoise, vec2(q.x * 0.35 + plank * 0.37, q.y * 0.9)).b;
+    vec3 wood = a * (0.8 + 0.3 * cellRandom(vec2(plank, 7.0))) * (0.85 + 0.3 * grain);
+    return mix(a * 0.9, mix(wood, b, gap), fineDetail(q * vec2(1.0, 1.0)));
+  }
+  if (pattern == 7) {  // sand: dunes of colour, wind ripples
+    float ripple = 0.93 + 0.07 * sin(p.x * 9.0 + big.r * 12.0);
+    return mix(a, b, smoothstep(0.35, 0.7, big.g * 0.6 + mid.b * 0.4)) * ripple;
+  }
+  if (pattern == 8) {  // grass: patchy, tufted
+    float t = smoothstep(0.3, 0.7, big.r * 0.5 + mid.g * 0.3 + mid.b * 0.2);
+    return mix(a, b, t) * (0.85 + 0.3 * texture(uNoise, p * 1.3).b);
+  }
+  if (pattern == 9) {  // asphalt: dark, with pale stones
+    float stone = smoothstep(0.7, 0.8, texture(uNoise, p * 1.7).b);
+    return mix(a * (0.9 + 0.2 * big.g), b, stone * 0.6);
+  }
+  if (pattern == 10) {  // fabric: a fine weave
+    vec2 q = p / 0.012;
+    float weave = 0.9 + 0.1 * sin(q.x) * sin(q.y);
+    weave = mix(1.0, weave, fineDetail(q * 0.16));
+    return mix(a, b, smoothstep(0.5, 0.9, big.g) * 0.35) * weave * (0.92 + 0.1 * mid.b);
+  }
+  if (pattern == 11) {  // camouflage: blotches of the two colours and a dark third
+    float m1 = texture(uNoise, p * 0.9).r, m2 = texture(uNoise, p * 0.9 + 0.37).g;
+    vec3 c = mix(a, b, smoothstep(0.48, 0.52, m1));
+    return mix(c, a * 0.45, smoothstep(0.6, 0.64, m2));
+  }
+  if (pattern == 12) {  // skin: barely mottled
+    return mix(a, b, smoothstep(0.4, 0.8, mid.g) * 0.35);
+  }
+  return a;
+}
+)";
+
+// The lit mesh program; DETAIL builds add shadows, occlusion and patterns.
 inline constexpr const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in float vLit;
+in vec3 vSecondary;
+flat in int vPattern;
+in float vScale;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
+uniform vec3 uGroundAmbient;
 uniform int uPointCount;
 uniform vec4 uPointPositionRange[4];  // position, range
 uniform vec3 uPointColor[4];          // colour times intensity
+#ifdef DETAIL
+uniform int uShadowOn;
+uniform mat4 uShadowMatrix;   // world to shadow map texture space and depth
+uniform vec2 uShadowTexel;    // texel size in texture units, in metres
+uniform sampler2DShadow uShadowMap;
+uniform int uOcclusionOn;
+uniform mat4 uHeightMatrix;   // world to height map texture space
+uniform vec2 uHeightRange;    // top, depth span of the height map, metres
+uniform sampler2D uHeightMap;
+float sunVisibility(vec3 n) {
+  if (uShadowOn == 0) return 1.0;
+  vec3 p = vWorld + n * uShadowTexel.y * 1.5;
+  vec4 s = uShadowMatrix * vec4(p, 1.0);
+  if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+  float d = uShadowTexel.x;
+  float v = texture(uShadowMap, s.xyz + vec3(-d, -d, 0.0)) + texture(uShadowMap, s.xyz + vec3(d, -d, 0.0)) +
+            texture(uShadowMap, s.xyz + vec3(-d, d, 0.0)) + texture(uShadowMap, s.xyz + vec3(d, d, 0.0));
+  return v * 0.25;
+}
+float heightAt(vec3 p) {
+  vec2 uv = (uHeightMatrix * vec4(p, 1.0)).xy;
+  if (uv.x <= 0.0 || uv.x >= 1.0 || uv.y <= 0.0 || uv.y >= 1.0) return -1e4;
+  return uHeightRange.x - texture(uHeightMap, uv).r * uHeightRange.y;
+}
+// What stands around a point hides part of the sky from it.
+float occlusion(vec3 n) {
+  if (uOcclusionOn == 0) return 1.0;
+  vec3 c = vWorld + vec3(n.x, 0.0, n.z) * 0.45;
+  float hidden = 0.0;
+  const float r = 0.5;
+  vec2 offs[4] = vec2[](vec2(r, 0.0), vec2(-r, 0.0), vec2(0.0, r), vec2(0.0, -r));
+  for (int i = 0; i < 4; ++i) {
+    float h = heightAt(c + vec3(offs[i].x, 0.0, offs[i].y));
+    hidden += clamp((h - vWorld.y - 0.05) * 1.6, 0.0, 1.0);
+  }
+  return 1.0 - hidden * 0.16;
+}
+#endif
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 c = vColor.rgb;
+#ifdef DETAIL
+  if (vPattern != 0) c = surfaceColor(vPattern, vWorld, n, c, vSecondary, vScale);
+#endif
   if (vLit > 0.5) {
     float diffuse = max(dot(n, -uSunDirection), 0.0);
-    // Sky-ish ambient: faces that look up get a little more of it.
-    vec3 light = uAmbient * (0.8 + 0.2 * n.y) + uSunColor * diffuse;
+    vec3 ambient = mix(uGroundAmbient, uAmbient, n.y * 0.5 + 0.5);
+#ifdef DETAIL
+    if (diffuse > 0.0) diffuse *= sunVisibility(n);
+    ambient *= occlusion(n);
+#endif
+    vec3 light = ambient + uSunColor * diffuse;
     for (int i = 0; i < uPointCount; ++i) {
       vec3 toLight = uPointPositionRange[i].xyz - vWorld;
       float d = length(toLight);
@@ -66,6 +225,39 @@ void main() {
     c *= light;
   }
   fragColor = vec4(applyFog(c, vWorld), vColor.a);
+}
+)";
+
+// The sky behind everything: a gradient from the haze at the horizon to the
+// zenith colour, a sun disc with a glow, and ground-coloured below the horizon.
+inline constexpr const char* kSkyVertex = R"(
+layout(location = 0) in vec2 aCorner;
+uniform mat4 uInverseViewProjection;
+out vec3 vDirection;
+void main() {
+  vec4 far = uInverseViewProjection * vec4(aCorner, 1.0, 1.0);
+  vec4 near = uInverseViewProjection * vec4(aCorner, -1.0, 1.0);
+  vDirection = far.xyz / far.w - near.xyz / near.w;
+  gl_Position = vec4(aCorner, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+in vec3 vDirection;
+uniform vec3 uZenith;
+uniform vec3 uHaze;
+uniform vec3 uGround;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+void main() {
+  vec3 d = normalize(vDirection);
+  float up = d.y;
+  vec3 c = up >= 0.0 ? mix(uHaze, uZenith, pow(clamp(up, 0.0, 1.0), 0.45))
+                     : mix(uHaze, uGround, clamp(-up * 6.0, 0.0, 1.0));
+  float toSun = max(dot(d, uToSun), 0.0);
+  c += uSunColor * (pow(toSun, 900.0) * 4.0 + pow(toSun, 24.0) * 0.25);
+  fragColor = vec4(c, 1.0);
 }
 )";
 

@@ -34,6 +34,8 @@ struct Renderer::Impl {
     Vector3 position, normal;
     Color color;
     float lit;
+    Vector3 secondary;
+    float pattern, patternScale;
   };
   struct Texture {
     GLuint texture = 0, framebuffer = 0, depth = 0;
@@ -42,9 +44,36 @@ struct Renderer::Impl {
   };
   struct MeshProgram {
     GLuint id = 0;
-    GLint viewProjection = -1, sunDirection = -1, sunColor = -1, ambient = -1;
+    GLint viewProjection = -1, sunDirection = -1, sunColor = -1, ambient = -1, groundAmbient = -1;
     GLint pointCount = -1, pointPositionRange = -1, pointColor = -1;
+    GLint shadowOn = -1, shadowMatrix = -1, shadowTexel = -1, shadowMap = -1;
+    GLint occlusionOn = -1, heightMatrix = -1, heightRange = -1, heightMap = -1, noise = -1;
     FogUniforms fog;
+    void locate();
+  };
+  struct DepthProgram {
+    GLuint id = 0;
+    GLint viewProjection = -1;
+  };
+  struct SkyProgram {
+    GLuint id = 0;
+    GLint inverseViewProjection = -1, zenith = -1, haze = -1, ground = -1, toSun = -1,
+          sunColor = -1;
+  };
+  // A depth texture drawn from the sun or from above, and how to read it.
+  struct DepthMap {
+    GLuint texture = 0, framebuffer = 0;
+    int size = 0;
+    Matrix4 viewProjection;  // world to clip space of the map's camera
+    Matrix4 toTexture;       // world to texture coordinates and depth
+    float texelMetres = 0.0f;
+    float top = 0.0f, depthSpan = 0.0f;  // height maps: metres at depth 0 and per unit depth
+  };
+  // The mesh stream of one pass, uploaded; index ranges into batchIndices.
+  struct MeshBatch {
+    size_t opaqueIndices = 0, visibleIndices = 0;
+    bool detailed = false;
+    bool empty() const { return visibleIndices == 0; }
   };
   struct BillboardProgram {
     GLuint id = 0;
@@ -67,9 +96,21 @@ struct Renderer::Impl {
 
   ~Impl();
   bool init(std::string& error);
-  void drawScene(const ScenePass& pass, WindowSize target, RenderStats& stats);
-  void drawMeshes(const std::vector<MeshDraw>& draws, const CameraView& camera, RenderStats& stats);
-  void setPointLights(const CameraView& camera);
+  void drawScene(const ScenePass& pass, WindowSize target, bool worldPass, RenderStats& stats);
+  MeshBatch prepareMeshes(const std::vector<MeshDraw>& draws, const CameraView& camera,
+                          bool detailed, RenderStats& stats);
+  void streamMeshes(const std::vector<MeshDraw>& draws);
+  bool initLighting(std::string& error);
+  void releaseLighting();
+  bool makeDepthMap(DepthMap& map, int size, bool compare);
+  void fitDepthMaps(const CameraView& camera);
+  void drawDepthMaps(const CameraView& camera, RenderStats& stats);
+  void bindDepthMaps(const MeshProgram& program, bool haveCasters);
+  void drawDepth(DepthMap& map, RenderStats& stats);
+  void useMeshProgram(const MeshBatch& batch, const CameraView& camera);
+  void drawMeshRange(size_t first, size_t count, bool blended, RenderStats& stats);
+  void drawSky(const CameraView& camera, RenderStats& stats);
+  void setPointLights(const MeshProgram& program, const CameraView& camera);
   void drawBillboards(const std::vector<Billboard>& billboards, const CameraView& camera,
                       RenderStats& stats);
   void drawLines(const std::vector<LineStrip>& lines, const CameraView& camera, RenderStats& stats);
@@ -85,12 +126,17 @@ struct Renderer::Impl {
   Window* window = nullptr;
   std::unique_ptr<FontAtlas> font;
   std::array<MeshData, kMeshBuckets> meshes{};
-  MeshProgram meshProgram;
+  MeshProgram meshProgram;      // flat colours, as slow machines get them
+  MeshProgram detailProgram;    // patterns, shadows and occlusion
+  DepthProgram depthProgram;
+  SkyProgram skyProgram;
+  DepthMap shadowMap, heightMap;
+  GLuint noiseTexture = 0;
   BillboardProgram billboardProgram;
   LineProgram lineProgram;
   UiProgram uiProgram;
   BlurProgram blurProgram;
-  GLuint batchVao = 0, batchVertexBuffer = 0, batchIndexBuffer = 0;
+  GLuint batchVao = 0, batchVertexBuffer = 0, batchIndexBuffer = 0, casterIndexBuffer = 0;
   GLuint cornerBuffer = 0, billboardVao = 0, billboardBuffer = 0;
   GLuint lineVao = 0, lineBuffer = 0;
   GLuint uiVao = 0, uiBuffer = 0;
@@ -105,6 +151,10 @@ struct Renderer::Impl {
   std::vector<uint32_t> batchIndices;
   std::vector<uint32_t> order;  // visible draws in drawing order (indices into the list)
   std::vector<uint8_t> keys;    // mesh bucket of each draw
+  std::vector<uint8_t> roles;   // kSeen and kCaster bits of each draw
+  std::vector<uint32_t> casterIndices;
+  Vector3 casterCentre;  // shadow casters touch this sphere
+  float casterRadius = 0.0f;
   std::vector<float> billboardData;
   std::vector<uint32_t> nearestLights;
   std::vector<LineVertex> lineVertices;
