@@ -168,7 +168,10 @@ FrameDescription RenderSystem::buildFrame() {
       f.texturePasses.push_back(std::move(t));
     } else if (screenPasses == 0) {
       f.world = collect(*c);
-      if (c->clearFlags == CameraClear::SolidColor) f.skyColor = c->backgroundColor;
+      if (c->clearFlags == CameraClear::SolidColor) {
+        f.skyColor = c->backgroundColor;
+        f.features.skyDome = false;  // the camera asked for a plain colour behind the world
+      }
       ++screenPasses;
     } else if (screenPasses == 1) {
       f.overlay = collect(*c);

@@ -9,8 +9,8 @@
 #include <initializer_list>
 
 #include "engine/render/internal/gl_shaders.h"
-#include "engine/render/primitives.h"
 #include "engine/render/internal/renderer_gl.h"
+#include "engine/render/primitives.h"
 
 namespace engine {
 

@@ -63,8 +63,8 @@ GLuint makeNoiseTexture() {
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kNoiseTexels, kNoiseTexels, 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, rgba.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kNoiseTexels, kNoiseTexels, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba.data());
   glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -170,8 +170,8 @@ void Renderer::Impl::MeshProgram::locate() {
 
 bool Renderer::Impl::initLighting(std::string& error) {
   namespace s = gl_shaders;
-  detailProgram.id = buildProgram({s::kMeshVertex}, {"#define DETAIL\n", s::kFog, s::kSurface,
-                                                     s::kMeshFragment}, error);
+  detailProgram.id = buildProgram(
+      {s::kMeshVertex}, {"#define DETAIL\n", s::kFog, s::kSurface, s::kMeshFragment}, error);
   if (!detailProgram.id) return false;
   detailProgram.locate();
   depthProgram.id = buildProgram({s::kDepthVertex}, {s::kDepthFragment}, error);
@@ -232,9 +232,8 @@ void Renderer::Impl::fitDepthMaps(const CameraView& camera) {
   }
   const Vector3 travel = sunTravel(frame->sun);
   const Vector3 up = std::fabs(travel.y) > 0.99f ? Vector3::forward() : Vector3::up();
-  const CameraView sun =
-      depthCamera(centre, Quaternion::lookRotation(travel, up), radius, radius + kCasterReach,
-                  kShadowMapTexels);
+  const CameraView sun = depthCamera(centre, Quaternion::lookRotation(travel, up), radius,
+                                     radius + kCasterReach, kShadowMapTexels);
   shadowMap.viewProjection = viewProjectionMatrix(sun);
   shadowMap.toTexture = clipToTexture() * shadowMap.viewProjection;
   shadowMap.texelMetres = 2.0f * radius / kShadowMapTexels;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/primitives.h"
 #include "engine/render/internal/renderer_gl.h"
+#include "engine/render/primitives.h"
 
 namespace engine {
 

@@ -12,9 +12,9 @@ namespace engine {
 
 namespace {
 
-constexpr std::array kPatternNames{"Flat",   "Concrete",     "Brick",       "Plaster", "CorrugatedMetal",
-                                   "PaintedSteel", "WoodPlanks", "Sand", "Grass", "Asphalt",
-                                   "Fabric", "Camouflage",   "Skin"};
+constexpr std::array kPatternNames{
+    "Flat", "Concrete", "Brick",   "Plaster", "CorrugatedMetal", "PaintedSteel", "WoodPlanks",
+    "Sand", "Grass",    "Asphalt", "Fabric",  "Camouflage",      "Skin"};
 static_assert(kPatternNames.size() == kSurfacePatternCount);
 
 // One entry of the file; false and `error` (naming the key) when it is unusable.
@@ -24,8 +24,10 @@ bool readMaterial(const ValueMap& entry, SurfaceMaterial& out, std::string& erro
     bool ok = true;
     if (key == "name") {
       ok = value.isString() && !value.asString().empty();
-      if (ok) out.name = value.asString();
-      else error = "'name': expected a non-empty text";
+      if (ok)
+        out.name = value.asString();
+      else
+        error = "'name': expected a non-empty text";
     } else if (key == "pattern") {
       ok = FieldCodec<SurfacePattern>::read(out.pattern, value, none, error);
     } else if (key == "color") {
@@ -34,8 +36,10 @@ bool readMaterial(const ValueMap& entry, SurfaceMaterial& out, std::string& erro
       ok = FieldCodec<Color>::read(out.secondary, value, none, error);
     } else if (key == "scale") {
       ok = value.isNumber() && value.asNumber() > 0.0;
-      if (ok) out.scale = static_cast<float>(value.asNumber());
-      else error = "expected a number above 0";
+      if (ok)
+        out.scale = static_cast<float>(value.asNumber());
+      else
+        error = "expected a number above 0";
     } else {
       error = "unknown key";
       ok = false;
@@ -110,7 +114,8 @@ const SurfaceMaterial* MaterialLibrary::find(std::string_view name) const {
 
 bool FieldCodec<MaterialName>::read(MaterialName& out, const Value& v, const FieldContext&,
                                     std::string& error) {
-  if (!v.isString()) return error = std::string("expected a material name, got ") + v.kindName(), false;
+  if (!v.isString())
+    return error = std::string("expected a material name, got ") + v.kindName(), false;
   if (!v.asString().empty() && !MaterialLibrary::shared().find(v.asString())) {
     error = "no material named \"" + v.asString() + "\" in data/materials.json";
     return false;

@@ -117,8 +117,9 @@ vec3 surfaceColor(int pattern, vec3 w, vec3 n, vec3 a, vec3 b, float s) {
     return mix(a * 0.9, mix(wood, b, gap), fineDetail(q * vec2(1.0, 1.0)));
   }
   if (pattern == 7) {  // sand: dunes of colour, wind ripples
-    float ripple = 0.93 + 0.07 * sin(p.x * 9.0 + big.r * 12.0);
-    return mix(a, b, smoothstep(0.35, 0.7, big.g * 0.6 + mid.b * 0.4)) * ripple;
+    float ripple = 0.97 + 0.03 * sin(p.x * 9.0 + big.r * 12.0);
+    float t = smoothstep(0.3, 0.8, big.g * 0.7 + mid.r * 0.3) * 0.7;
+    return mix(a, b, t) * ripple * (0.95 + 0.1 * mid.b);
   }
   if (pattern == 8) {  // grass: patchy, tufted
     float t = smoothstep(0.3, 0.7, big.r * 0.5 + mid.g * 0.3 + mid.b * 0.2);
@@ -210,10 +211,12 @@ void main() {
 #endif
   if (vLit > 0.5) {
     float diffuse = max(dot(n, -uSunDirection), 0.0);
-    vec3 ambient = mix(uGroundAmbient, uAmbient, n.y * 0.5 + 0.5);
 #ifdef DETAIL
+    // Sky light from above, the ground's bounce from below.
+    vec3 ambient = mix(uGroundAmbient, uAmbient, n.y * 0.5 + 0.5) * occlusion(n);
     if (diffuse > 0.0) diffuse *= sunVisibility(n);
-    ambient *= occlusion(n);
+#else
+    vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
 #endif
     vec3 light = ambient + uSunColor * diffuse;
     for (int i = 0; i < uPointCount; ++i) {

@@ -126,8 +126,8 @@ struct Renderer::Impl {
   Window* window = nullptr;
   std::unique_ptr<FontAtlas> font;
   std::array<MeshData, kMeshBuckets> meshes{};
-  MeshProgram meshProgram;      // flat colours, as slow machines get them
-  MeshProgram detailProgram;    // patterns, shadows and occlusion
+  MeshProgram meshProgram;    // flat colours, as slow machines get them
+  MeshProgram detailProgram;  // patterns, shadows and occlusion
   DepthProgram depthProgram;
   SkyProgram skyProgram;
   DepthMap shadowMap, heightMap;
