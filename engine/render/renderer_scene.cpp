@@ -265,7 +265,7 @@ void Renderer::Impl::streamMeshes(const std::vector<MeshDraw>& draws) {
     const auto base = static_cast<uint32_t>(batchVertices.size());
     const float lit = d.lit ? 1.0f : 0.0f;
     const Vector3 secondary{d.secondary.r, d.secondary.g, d.secondary.b};
-    const float pattern = static_cast<float>(d.pattern);
+    const float pattern = frame->features.surfaces ? static_cast<float>(d.pattern) : 0.0f;
     const float scale = d.patternScale > 0.0f ? d.patternScale : 1.0f;
     for (const MeshVertex& v : mesh.vertices) {
       batchVertices.push_back({d.model.multiplyPoint3x4(v.position), normals * v.normal, d.color,
