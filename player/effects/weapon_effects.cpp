@@ -164,11 +164,11 @@ void WeaponEffects::EmitRotatedParticle(engine::ParticleSystem& ps, Vector3 dire
 
 namespace {
 
-// Half the widest mark's diagonal, turned and grown as BulletMarks does (metres).
-constexpr float kMarkReach = 0.09f;
+// Half the longest mark (the knife's gash, grown as BulletMarks does), in metres.
+constexpr float kMarkReach = 0.11f;
 
 // Whether a mark at the hit lies wholly on the surface that was hit: rays just
-// above its corners come down onto the same collider, facing the same way. A
+// above points round its rim come down onto the same collider, facing the same way. A
 // mark that would hang over an edge into the air is not placed.
 bool markLiesOnSurface(engine::Runtime& runtime, const engine::RaycastHit& hit, Vector3 normal) {
   const Vector3 side = std::fabs(normal.y) > 0.9f ? Vector3::right() : Vector3::up();
@@ -177,8 +177,10 @@ bool markLiesOnSurface(engine::Runtime& runtime, const engine::RaycastHit& hit, 
   // A hit the surface cannot confirm (a collider without a ray hit of its own) is taken as it is.
   const auto centre = physics.raycast(hit.point + normal * 0.05f, -normal, 0.1f);
   if (!centre || centre->collider != hit.collider) return true;
-  for (const Vector3 corner : {u + v, u - v, v - u, -u - v}) {
-    const Vector3 from = hit.point + normal * 0.05f + corner * (kMarkReach * 0.7072f);
+  constexpr float kDiagonal = 0.7071f;
+  for (const Vector3 rim : {u, -u, v, -v, (u + v) * kDiagonal, (u - v) * kDiagonal,
+                            (v - u) * kDiagonal, (-u - v) * kDiagonal}) {
+    const Vector3 from = hit.point + normal * 0.05f + rim * kMarkReach;
     const auto below = physics.raycast(from, -normal, 0.1f);
     if (!below || below->collider != hit.collider || Vector3::dot(below->normal, normal) < 0.95f)
       return false;

@@ -102,9 +102,9 @@ vec3 surfaceColor(int pattern, vec3 w, vec3 n, vec3 a, vec3 b, float s) {
     float rust = smoothstep(0.55, 0.8, texture(uNoise, vec2(p.x * 0.5, p.y * 0.05)).g * 0.7 + mid.b * 0.3);
     return mix(a, b, rust) * rib;
   }
-  if (pattern == 5) {  // painted steel: chipped paint over bare metal
-    float chip = step(0.72, mid.b * 0.6 + big.g * 0.4);
-    return mix(a * (0.95 + 0.08 * mid.g), b, chip);
+  if (pattern == 5) {  // painted steel: worn edges of paint over bare metal
+    float chip = smoothstep(0.78, 0.84, mid.b * 0.55 + big.g * 0.45);
+    return mix(a * (0.94 + 0.1 * mid.g), b, chip);
   }
   if (pattern == 6) {  // wood planks, 15 cm wide, with grain and gaps
     vec2 q = top ? p.yx : p;
@@ -129,11 +129,10 @@ vec3 surfaceColor(int pattern, vec3 w, vec3 n, vec3 a, vec3 b, float s) {
     float stone = smoothstep(0.7, 0.8, texture(uNoise, p * 1.7).b);
     return mix(a * (0.9 + 0.2 * big.g), b, stone * 0.6);
   }
-  if (pattern == 10) {  // fabric: a fine weave
-    vec2 q = p / 0.012;
-    float weave = 0.9 + 0.1 * sin(q.x) * sin(q.y);
-    weave = mix(1.0, weave, fineDetail(q * 0.16));
-    return mix(a, b, smoothstep(0.5, 0.9, big.g) * 0.35) * weave * (0.92 + 0.1 * mid.b);
+  if (pattern == 10) {  // fabric: threads, folds and wear
+    float threads = texture(uNoise, p * vec2(3.0, 0.4)).b * 0.5 + texture(uNoise, p * vec2(0.4, 3.0)).b * 0.5;
+    float wear = smoothstep(0.55, 0.9, big.g * 0.7 + mid.r * 0.3);
+    return mix(a, b, wear * 0.6) * (0.9 + 0.18 * threads);
   }
   if (pattern == 11) {  // camouflage: blotches of the two colours and a dark third
     float m1 = texture(uNoise, p * 0.9).r, m2 = texture(uNoise, p * 0.9 + 0.37).g;
