@@ -190,6 +190,9 @@ bool Renderer::Impl::init(std::string& error) {
   // Primitive meshes stay on the CPU: each frame's draws are transformed into
   // one vertex stream (llvmpipe pays a fixed cost per draw and per instance
   // that dwarfs a few thousand vertex transforms).
+  for (int i = 0; i < kPrimitiveMeshCount; ++i)
+    shadowMeshes[static_cast<size_t>(i)] =
+        buildPrimitiveMesh(static_cast<PrimitiveMesh>(i), MeshDetail::Shadow);
   for (int i = 0; i < kMeshBuckets; ++i) {
     meshes[static_cast<size_t>(i)] = buildPrimitiveMesh(static_cast<PrimitiveMesh>(i / 2),
                                                         i % 2 ? MeshDetail::Low : MeshDetail::High);
@@ -386,25 +389,14 @@ void Renderer::render(const FrameDescription& frame) {
   for (const TexturePass& pass : frame.texturePasses) {
     const Impl::Texture* t = g.find(pass.target);
     if (!t || !t->target) continue;
-    glBindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
-    glViewport(0, 0, t->width, t->height);
-    glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b, pass.clearColor.a);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    g.drawScene(pass.scene, {t->width, t->height}, false, stats_);
+    g.drawScene(pass.scene, {t->width, t->height}, false, {t->framebuffer, true, pass.clearColor},
+                stats_);
   }
-
+  const Color sky{frame.skyColor.r, frame.skyColor.g, frame.skyColor.b, 1.0f};
+  g.drawScene(frame.world, screen, true, {0, true, sky}, stats_);
+  if (frame.hasOverlay) g.drawScene(frame.overlay, screen, false, {0, false, sky}, stats_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, screen.width, screen.height);
-  glClearColor(frame.skyColor.r, frame.skyColor.g, frame.skyColor.b, 1.0f);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  g.drawScene(frame.world, screen, true, stats_);
-  if (frame.hasOverlay) {
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    g.drawScene(frame.overlay, screen, false, stats_);
-  }
   if (frame.captureBackdrop)
     g.captureBackdrop(frame.captureBackdrop, frame.backdropBlurRadius, screen, stats_);
   g.drawUi(frame.ui, screen, stats_);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/render/internal/gl_shaders.h"
 #include "engine/render/internal/renderer_gl.h"
 
@@ -13,8 +14,8 @@ namespace engine {
 
 namespace {
 
-constexpr int kShadowMapTexels = 2048;
-constexpr int kHeightMapTexels = 512;
+constexpr int kShadowMapTexels = 1024;
+constexpr int kHeightMapTexels = 96;      // half-metre texels: occlusion is soft
 constexpr float kShadowDistance = 40.0f;  // metres of view that get sun shadows
 constexpr float kCasterReach = 30.0f;     // metres towards the sun that still cast into the view
 constexpr float kHeightMapHalfSize = 24.0f;
@@ -76,23 +77,29 @@ GLuint makeNoiseTexture() {
 
 }  // namespace
 
-bool Renderer::Impl::makeDepthMap(DepthMap& map, int size, bool compare) {
-  map.size = size;
-  glGenTextures(1, &map.texture);
-  glBindTexture(GL_TEXTURE_2D, map.texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  if (compare) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+bool Renderer::Impl::makeDepthAtlas() {
+  shadowMap.size = kShadowMapTexels;
+  heightMap.y = kShadowMapTexels;
+  heightMap.size = kHeightMapTexels;
+  atlasWidth = kShadowMapTexels;
+  atlasHeight = kShadowMapTexels + kHeightMapTexels;
+  glGenTextures(1, &depthAtlas);
+  glBindTexture(GL_TEXTURE_2D, depthAtlas);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, atlasWidth, atlasHeight, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glGenSamplers(1, &compareSampler);
+  glGenSamplers(1, &plainSampler);
+  for (GLuint sampler : {compareSampler, plainSampler}) {
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
-  glGenFramebuffers(1, &map.framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, map.framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.texture, 0);
+  glSamplerParameteri(compareSampler, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glSamplerParameteri(compareSampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &depthAtlasFramebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, depthAtlasFramebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthAtlas, 0);
   glDrawBuffer(GL_NONE);
   glReadBuffer(GL_NONE);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -130,6 +137,13 @@ CameraView depthCamera(Vector3 centre, Quaternion rotation, float halfSize, floa
   return c;
 }
 
+// Texture space 0..1 of a map to its square of the atlas.
+Matrix4 atlasRegion(int x, int y, int size, int width, int height) {
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  return Matrix4::translation({static_cast<float>(x) / w, static_cast<float>(y) / h, 0.0f}) *
+         Matrix4::scaling({static_cast<float>(size) / w, static_cast<float>(size) / h, 1.0f});
+}
+
 void setVector3(GLint loc, Vector3 v) { glUniform3f(loc, v.x, v.y, v.z); }
 void setColor3(GLint loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
 
@@ -156,24 +170,22 @@ void Renderer::Impl::MeshProgram::locate() {
   pointCount = loc("uPointCount");
   pointPositionRange = loc("uPointPositionRange");
   pointColor = loc("uPointColor");
-  shadowOn = loc("uShadowOn");
   shadowMatrix = loc("uShadowMatrix");
   shadowTexel = loc("uShadowTexel");
   shadowMap = loc("uShadowMap");
-  occlusionOn = loc("uOcclusionOn");
+  shadowBounds = loc("uShadowBounds");
   heightMatrix = loc("uHeightMatrix");
   heightRange = loc("uHeightRange");
   heightMap = loc("uHeightMap");
+  heightBounds = loc("uHeightBounds");
   noise = loc("uNoise");
   fog.locate(id);
 }
 
 bool Renderer::Impl::initLighting(std::string& error) {
   namespace s = gl_shaders;
-  detailProgram.id = buildProgram(
-      {s::kMeshVertex}, {"#define DETAIL\n", s::kFog, s::kSurface, s::kMeshFragment}, error);
-  if (!detailProgram.id) return false;
-  detailProgram.locate();
+  // The program every pattern may fall back on, built now so a broken shader fails here.
+  if (!buildDetailProgram(kAnyPattern, true, true, error)) return false;
   depthProgram.id = buildProgram({s::kDepthVertex}, {s::kDepthFragment}, error);
   if (!depthProgram.id) return false;
   depthProgram.viewProjection = glGetUniformLocation(depthProgram.id, "uViewProjection");
@@ -188,8 +200,7 @@ bool Renderer::Impl::initLighting(std::string& error) {
   skyProgram.sunColor = loc("uSunColor");
   noiseTexture = makeNoiseTexture();
   glGenBuffers(1, &casterIndexBuffer);
-  if (!makeDepthMap(shadowMap, kShadowMapTexels, true) ||
-      !makeDepthMap(heightMap, kHeightMapTexels, false)) {
+  if (!makeDepthAtlas()) {
     error = "the shadow and height maps cannot be drawn into";
     return false;
   }
@@ -197,14 +208,47 @@ bool Renderer::Impl::initLighting(std::string& error) {
 }
 
 void Renderer::Impl::releaseLighting() {
-  for (DepthMap* m : {&shadowMap, &heightMap}) {
-    if (m->framebuffer) glDeleteFramebuffers(1, &m->framebuffer);
-    if (m->texture) glDeleteTextures(1, &m->texture);
-    *m = DepthMap{};
-  }
+  if (depthAtlasFramebuffer) glDeleteFramebuffers(1, &depthAtlasFramebuffer);
+  if (depthAtlas) glDeleteTextures(1, &depthAtlas);
+  for (GLuint sampler : {compareSampler, plainSampler})
+    if (sampler) glDeleteSamplers(1, &sampler);
   if (noiseTexture) glDeleteTextures(1, &noiseTexture);
   if (casterIndexBuffer) glDeleteBuffers(1, &casterIndexBuffer);
-  for (GLuint p : {detailProgram.id, depthProgram.id, skyProgram.id}) glDeleteProgram(p);
+  // A slot that stood in for a broken program shares the full one's id.
+  const GLuint full = detailPrograms[detailSlot(kAnyPattern, true, true)].id;
+  for (MeshProgram& p : detailPrograms)
+    if (p.id != full) glDeleteProgram(p.id);
+  glDeleteProgram(full);
+  for (GLuint p : {depthProgram.id, skyProgram.id}) glDeleteProgram(p);
+}
+
+const Renderer::Impl::MeshProgram* Renderer::Impl::buildDetailProgram(int pattern, bool shadows,
+                                                                      bool occlusion,
+                                                                      std::string& error) {
+  MeshProgram& p = detailPrograms[detailSlot(pattern, shadows, occlusion)];
+  if (p.id) return &p;
+  namespace s = gl_shaders;
+  std::string defines = "#define DETAIL\n";
+  if (pattern != kAnyPattern) defines += "#define PATTERN " + std::to_string(pattern) + "\n";
+  if (shadows) defines += "#define SHADOWS\n";
+  if (occlusion) defines += "#define OCCLUSION\n";
+  p.id = buildProgram({s::kMeshVertex}, {defines.c_str(), s::kFog, s::kSurface, s::kMeshFragment},
+                      error);
+  if (!p.id) return nullptr;
+  p.locate();
+  return &p;
+}
+
+const Renderer::Impl::MeshProgram& Renderer::Impl::detailProgram(int pattern) {
+  if (pattern < 0 || pattern > kAnyPattern) pattern = kAnyPattern;
+  std::string error;
+  if (const MeshProgram* p = buildDetailProgram(pattern, shadowsDrawn, occlusionDrawn, error))
+    return *p;
+  // The full program was built at start-up; it draws this one too, only slower.
+  logError("render: a mesh program does not build ({}); the full one draws instead", error);
+  const MeshProgram& full = detailPrograms[detailSlot(kAnyPattern, true, true)];
+  detailPrograms[detailSlot(pattern, shadowsDrawn, occlusionDrawn)] = full;
+  return full;
 }
 
 // The sun's map covers a sphere around the first kShadowDistance metres of
@@ -235,14 +279,18 @@ void Renderer::Impl::fitDepthMaps(const CameraView& camera) {
   const CameraView sun = depthCamera(centre, Quaternion::lookRotation(travel, up), radius,
                                      radius + kCasterReach, kShadowMapTexels);
   shadowMap.viewProjection = viewProjectionMatrix(sun);
-  shadowMap.toTexture = clipToTexture() * shadowMap.viewProjection;
+  shadowMap.toTexture =
+      atlasRegion(shadowMap.x, shadowMap.y, shadowMap.size, atlasWidth, atlasHeight) *
+      clipToTexture() * shadowMap.viewProjection;
   shadowMap.texelMetres = 2.0f * radius / kShadowMapTexels;
 
   const CameraView above =
       depthCamera(camera.position, Quaternion::lookRotation(Vector3::down(), Vector3::forward()),
                   kHeightMapHalfSize, kHeightMapReach, kHeightMapTexels);
   heightMap.viewProjection = viewProjectionMatrix(above);
-  heightMap.toTexture = clipToTexture() * heightMap.viewProjection;
+  heightMap.toTexture =
+      atlasRegion(heightMap.x, heightMap.y, heightMap.size, atlasWidth, atlasHeight) *
+      clipToTexture() * heightMap.viewProjection;
   heightMap.top = above.position.y - above.nearClip;
   heightMap.depthSpan = above.farClip - above.nearClip;
 
@@ -252,14 +300,13 @@ void Renderer::Impl::fitDepthMaps(const CameraView& camera) {
 }
 
 void Renderer::Impl::drawDepthMaps(const CameraView&, RenderStats& stats) {
-  GLint framebuffer = 0, viewport[4] = {};
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-  glGetIntegerv(GL_VIEWPORT, viewport);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, casterIndexBuffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                static_cast<GLsizeiptr>(casterIndices.size() * sizeof(uint32_t)),
                casterIndices.data(), GL_STREAM_DRAW);
   glUseProgram(depthProgram.id);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -268,44 +315,56 @@ void Renderer::Impl::drawDepthMaps(const CameraView&, RenderStats& stats) {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
   const RenderFeatures& f = frame->features;
-  if (f.shadows) drawDepth(shadowMap, stats);
-  if (f.occlusion) drawDepth(heightMap, stats);
+  shadowsDrawn = f.shadows;
+  occlusionDrawn = f.occlusion;
+  glBindFramebuffer(GL_FRAMEBUFFER, depthAtlasFramebuffer);
+  glViewport(0, 0, atlasWidth, atlasHeight);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  if (shadowsDrawn) drawDepth(shadowMap, 0, sunCasterIndices, stats);
+  if (occlusionDrawn)
+    drawDepth(heightMap, sunCasterIndices, casterIndices.size() - sunCasterIndices, stats);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glEnable(GL_CULL_FACE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
-void Renderer::Impl::drawDepth(DepthMap& map, RenderStats& stats) {
-  glBindFramebuffer(GL_FRAMEBUFFER, map.framebuffer);
-  glViewport(0, 0, map.size, map.size);
-  glClear(GL_DEPTH_BUFFER_BIT);
+void Renderer::Impl::drawDepth(DepthMap& map, size_t first, size_t count, RenderStats& stats) {
+  if (count == 0) return;
+  glViewport(map.x, map.y, map.size, map.size);
   glUniformMatrix4fv(depthProgram.viewProjection, 1, GL_FALSE, map.viewProjection.data());
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(casterIndices.size()), GL_UNSIGNED_INT,
-                 nullptr);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                 reinterpret_cast<void*>(first * sizeof(uint32_t)));
   ++stats.drawCalls;
 }
 
-void Renderer::Impl::bindDepthMaps(const MeshProgram& p, bool haveCasters) {
-  const RenderFeatures& f = frame->features;
+void Renderer::Impl::bindDepthMaps(const MeshProgram& p) {
   glUniform1i(p.noise, 1);
-  glUniform1i(p.shadowMap, 2);
-  glUniform1i(p.heightMap, 3);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, noiseTexture);
-  glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_2D, shadowMap.texture);
-  glActiveTexture(GL_TEXTURE3);
-  glBindTexture(GL_TEXTURE_2D, heightMap.texture);
+  auto bounds = [this](GLint loc, const DepthMap& m) {
+    glUniform4f(loc, static_cast<float>(m.x) / atlasWidth, static_cast<float>(m.y) / atlasHeight,
+                static_cast<float>(m.x + m.size) / atlasWidth,
+                static_cast<float>(m.y + m.size) / atlasHeight);
+  };
+  if (shadowsDrawn) {
+    glUniform1i(p.shadowMap, 2);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, depthAtlas);
+    glBindSampler(2, compareSampler);
+    glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, shadowMap.toTexture.data());
+    glUniform2f(p.shadowTexel, 0.5f / static_cast<float>(kShadowMapTexels), shadowMap.texelMetres);
+    bounds(p.shadowBounds, shadowMap);
+  }
+  if (occlusionDrawn) {
+    glUniform1i(p.heightMap, 3);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, depthAtlas);
+    glBindSampler(3, plainSampler);
+    glUniformMatrix4fv(p.heightMatrix, 1, GL_FALSE, heightMap.toTexture.data());
+    glUniform2f(p.heightRange, heightMap.top, heightMap.depthSpan);
+    bounds(p.heightBounds, heightMap);
+  }
   glActiveTexture(GL_TEXTURE0);
-  const bool shadows = f.shadows && haveCasters, occlusion = f.occlusion && haveCasters;
-  glUniform1i(p.shadowOn, shadows ? 1 : 0);
-  glUniform1i(p.occlusionOn, occlusion ? 1 : 0);
-  glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, shadowMap.toTexture.data());
-  glUniform2f(p.shadowTexel, 0.5f / static_cast<float>(kShadowMapTexels), shadowMap.texelMetres);
-  glUniformMatrix4fv(p.heightMatrix, 1, GL_FALSE, heightMap.toTexture.data());
-  glUniform2f(p.heightRange, heightMap.top, heightMap.depthSpan);
 }
 
 void Renderer::Impl::drawSky(const CameraView& camera, RenderStats& stats) {

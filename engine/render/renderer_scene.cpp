@@ -59,9 +59,22 @@ float viewDepth(const CameraView& camera, Vector3 p) {
 }  // namespace
 
 void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, bool worldPass,
-                               RenderStats& stats) {
+                               const TargetClear& clear, RenderStats& stats) {
   CameraView camera = sanitized(pass.camera);
   camera.targetSize = {static_cast<float>(target.width), static_cast<float>(target.height)};
+  passFog = pass.fog;
+  // The depth maps are drawn first (in prepareMeshes), then the target is
+  // bound and cleared: one switch of framebuffer, which llvmpipe pays for.
+  const MeshBatch batch = prepareMeshes(pass.meshes, camera, worldPass, stats);
+  glBindFramebuffer(GL_FRAMEBUFFER, clear.framebuffer);
+  glViewport(0, 0, target.width, target.height);
+  glDepthMask(GL_TRUE);
+  if (clear.color) {
+    glClearColor(clear.clearColor.r, clear.clearColor.g, clear.clearColor.b, clear.clearColor.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
   const ViewportRect& r = camera.viewport;
   glViewport(static_cast<GLint>(r.x * target.width), static_cast<GLint>(r.y * target.height),
              static_cast<GLsizei>(r.width * target.width),
@@ -71,17 +84,13 @@ void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, bool wo
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // our meshes' outward winding, seen through a left-handed camera
-  passFog = pass.fog;
   const RenderFeatures& features = frame->features;
-  const MeshBatch batch = prepareMeshes(pass.meshes, camera, worldPass, stats);
-  if (!batch.empty()) {
-    useMeshProgram(batch, camera);
-    drawMeshRange(0, batch.opaqueIndices, false, stats);
-  }
+  if (!batch.empty()) drawOpaqueMeshes(batch, camera, stats);
   // After the opaque meshes, so the sky only fills what they left.
   if (worldPass && features.skyDome) drawSky(camera, stats);
   if (!batch.empty() && batch.visibleIndices > batch.opaqueIndices) {
-    useMeshProgram(batch, camera);
+    useMeshProgram(batch.detailed ? detailProgram(kAnyPattern) : meshProgram, batch.detailed,
+                   camera);
     drawMeshRange(batch.opaqueIndices, batch.visibleIndices - batch.opaqueIndices, true, stats);
   }
   drawLines(pass.lines, camera, stats);
@@ -166,7 +175,9 @@ void Renderer::Impl::setPointLights(const MeshProgram& program, const CameraView
 }
 
 namespace {
-constexpr uint8_t kSeen = 1, kCaster = 2;
+// kOccluder: large enough to matter in the half-metre height map.
+constexpr uint8_t kSeen = 1, kCaster = 2, kOccluder = 4;
+constexpr float kOccluderRadius = 0.6f;  // metres
 }  // namespace
 
 Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDraw>& draws,
@@ -200,7 +211,7 @@ Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDr
     if (!role) ++stats.culled;
     if (depthMaps && d.lit && d.color.a >= 1.0f &&
         (centre - casterCentre).magnitude() < casterRadius + radius)
-      role |= kCaster;
+      role |= radius >= kOccluderRadius ? kCaster | kOccluder : kCaster;
     roles[i] = role;
     if (!role) continue;
     bool low = false;
@@ -225,24 +236,39 @@ Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDr
            viewDepth(camera, draws[b].model.position());
   });
   const auto opaqueCount = static_cast<size_t>(firstBlended - order.begin());
+  auto patternOf = [&](uint32_t i) {
+    return features.surfaces && batch.detailed ? static_cast<int>(draws[i].pattern) : 0;
+  };
+  std::stable_sort(order.begin(), firstBlended,
+                   [&](uint32_t a, uint32_t b) { return patternOf(a) < patternOf(b); });
   const auto seenCount = static_cast<size_t>(firstUnseen - order.begin());
 
   streamMeshes(draws);
   batch.opaqueIndices = batchIndices.size();
   batch.visibleIndices = batchIndices.size();
   {
-    // Index counts of the seen draws, to find where the opaque and seen ones end.
+    // Index counts of the seen draws: where each pattern's opaque draws, the
+    // opaque ones and the seen ones end.
+    opaqueRanges.clear();
     size_t counted = 0;
     for (size_t i = 0; i < order.size(); ++i) {
       if (i == opaqueCount) batch.opaqueIndices = counted;
       if (i == seenCount) batch.visibleIndices = counted;
-      counted += meshes[keys[order[i]]].indices.size();
+      const size_t n = meshes[keys[order[i]]].indices.size();
+      if (i < opaqueCount) {
+        const int pattern = patternOf(order[i]);
+        if (opaqueRanges.empty() || opaqueRanges.back().pattern != pattern)
+          opaqueRanges.push_back({pattern, counted, 0});
+        opaqueRanges.back().count += n;
+      }
+      counted += n;
     }
   }
   glBindVertexArray(batchVao);
   glBindBuffer(GL_ARRAY_BUFFER, batchVertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices.size() * sizeof(BatchVertex)),
                batchVertices.data(), GL_STREAM_DRAW);
+  shadowsDrawn = occlusionDrawn = false;
   if (depthMaps && !casterIndices.empty()) drawDepthMaps(camera, stats);
   glBindVertexArray(batchVao);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIndexBuffer);
@@ -253,33 +279,63 @@ Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDr
   return batch;
 }
 
-// Every draw in `order` into world space, one vertex stream; casters' indices apart.
+// Every draw in `order` into world space, one vertex stream; casters' indices
+// apart, round ones from their coarsest shape (the vertex work of a pass is
+// llvmpipe's single-threaded part).
 void Renderer::Impl::streamMeshes(const std::vector<MeshDraw>& draws) {
   batchVertices.clear();
   batchIndices.clear();
   casterIndices.clear();
+  heightIndices.clear();
   for (uint32_t drawIndex : order) {
     const MeshDraw& d = draws[drawIndex];
-    const MeshData& mesh = meshes[keys[drawIndex]];
     const NormalMatrix normals(d.model);
-    const auto base = static_cast<uint32_t>(batchVertices.size());
     const float lit = d.lit ? 1.0f : 0.0f;
     const Vector3 secondary{d.secondary.r, d.secondary.g, d.secondary.b};
     const float pattern = frame->features.surfaces ? static_cast<float>(d.pattern) : 0.0f;
     const float scale = d.patternScale > 0.0f ? d.patternScale : 1.0f;
-    for (const MeshVertex& v : mesh.vertices) {
-      batchVertices.push_back({d.model.multiplyPoint3x4(v.position), normals * v.normal, d.color,
-                               lit, secondary, pattern, scale});
+    auto stream = [&](const MeshData& mesh) {
+      const auto base = static_cast<uint32_t>(batchVertices.size());
+      for (const MeshVertex& v : mesh.vertices) {
+        batchVertices.push_back({d.model.multiplyPoint3x4(v.position), normals * v.normal, d.color,
+                                 lit, secondary, pattern, scale});
+      }
+      return base;
+    };
+    const uint8_t role = roles[drawIndex];
+    const MeshData& seen = meshes[keys[drawIndex]];
+    uint32_t seenBase = 0;
+    if (role & kSeen) {
+      seenBase = stream(seen);
+      for (uint32_t index : seen.indices) batchIndices.push_back(seenBase + index);
     }
-    if (roles[drawIndex] & kSeen)
-      for (uint32_t index : mesh.indices) batchIndices.push_back(base + index);
-    if (roles[drawIndex] & kCaster)
-      for (uint32_t index : mesh.indices) casterIndices.push_back(base + index);
+    if (role & kCaster) {
+      const bool round = isRound(d.mesh);
+      const MeshData& cast = round ? shadowMeshes[static_cast<size_t>(d.mesh)] : seen;
+      const uint32_t base = !round && (role & kSeen) ? seenBase : stream(cast);
+      for (uint32_t index : cast.indices) casterIndices.push_back(base + index);
+      if (role & kOccluder)
+        for (uint32_t index : cast.indices) heightIndices.push_back(base + index);
+    }
+  }
+  sunCasterIndices = casterIndices.size();
+  casterIndices.insert(casterIndices.end(), heightIndices.begin(), heightIndices.end());
+}
+
+void Renderer::Impl::drawOpaqueMeshes(const MeshBatch& batch, const CameraView& camera,
+                                      RenderStats& stats) {
+  if (!batch.detailed) {
+    useMeshProgram(meshProgram, false, camera);
+    drawMeshRange(0, batch.opaqueIndices, false, stats);
+    return;
+  }
+  for (const PatternRange& r : opaqueRanges) {
+    useMeshProgram(detailProgram(r.pattern), true, camera);
+    drawMeshRange(r.first, r.count, false, stats);
   }
 }
 
-void Renderer::Impl::useMeshProgram(const MeshBatch& batch, const CameraView& camera) {
-  const MeshProgram& p = batch.detailed ? detailProgram : meshProgram;
+void Renderer::Impl::useMeshProgram(const MeshProgram& p, bool detailed, const CameraView& camera) {
   glUseProgram(p.id);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjectionMatrix(camera).data());
   const SunLight& sun = frame->sun;
@@ -291,7 +347,7 @@ void Renderer::Impl::useMeshProgram(const MeshBatch& batch, const CameraView& ca
   setColor(p.groundAmbient, frame->groundAmbient);
   setPointLights(p, camera);
   setFog(p.fog, frame->fog, passFog, camera.position);
-  if (batch.detailed) bindDepthMaps(p, !casterIndices.empty());
+  if (detailed) bindDepthMaps(p);
   glBindVertexArray(batchVao);
   glBindBuffer(GL_ARRAY_BUFFER, batchVertexBuffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIndexBuffer);

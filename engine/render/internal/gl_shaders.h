@@ -146,7 +146,10 @@ vec3 surfaceColor(int pattern, vec3 w, vec3 n, vec3 a, vec3 b, float s) {
 }
 )";
 
-// The lit mesh program; DETAIL builds add shadows, occlusion and patterns.
+// The lit mesh program. DETAIL builds add sky and ground light and patterns
+// (PATTERN builds only the one they name), SHADOWS and OCCLUSION builds the
+// sun's shadow and ambient occlusion: llvmpipe pays for every branch a shader
+// has, taken or not, so what is off is not compiled in.
 inline constexpr const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -162,50 +165,49 @@ uniform vec3 uGroundAmbient;
 uniform int uPointCount;
 uniform vec4 uPointPositionRange[4];  // position, range
 uniform vec3 uPointColor[4];          // colour times intensity
-#ifdef DETAIL
-uniform int uShadowOn;
+#ifdef SHADOWS
 uniform mat4 uShadowMatrix;   // world to shadow map texture space and depth
 uniform vec2 uShadowTexel;    // texel size in texture units, in metres
 uniform sampler2DShadow uShadowMap;
-uniform int uOcclusionOn;
+uniform vec4 uShadowBounds;   // the map's square in the atlas: min u, v, max u, v
+float sunVisibility(vec3 n) {
+  vec3 p = vWorld + n * uShadowTexel.y * 1.5;
+  vec4 s = uShadowMatrix * vec4(p, 1.0);
+  if (any(lessThanEqual(s.xy, uShadowBounds.xy)) || any(greaterThanEqual(s.xy, uShadowBounds.zw)) ||
+      s.z >= 1.0)
+    return 1.0;
+  // One tap: the sampler compares the four nearest texels and blends them, a soft edge.
+  return texture(uShadowMap, s.xyz);
+}
+#else
+float sunVisibility(vec3 n) { return 1.0; }
+#endif
+#ifdef OCCLUSION
 uniform mat4 uHeightMatrix;   // world to height map texture space
 uniform vec2 uHeightRange;    // top, depth span of the height map, metres
 uniform sampler2D uHeightMap;
-float sunVisibility(vec3 n) {
-  if (uShadowOn == 0) return 1.0;
-  vec3 p = vWorld + n * uShadowTexel.y * 1.5;
-  vec4 s = uShadowMatrix * vec4(p, 1.0);
-  if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  float d = uShadowTexel.x;
-  float v = texture(uShadowMap, s.xyz + vec3(-d, -d, 0.0)) + texture(uShadowMap, s.xyz + vec3(d, -d, 0.0)) +
-            texture(uShadowMap, s.xyz + vec3(-d, d, 0.0)) + texture(uShadowMap, s.xyz + vec3(d, d, 0.0));
-  return v * 0.25;
-}
-float heightAt(vec3 p) {
-  vec2 uv = (uHeightMatrix * vec4(p, 1.0)).xy;
-  if (uv.x <= 0.0 || uv.x >= 1.0 || uv.y <= 0.0 || uv.y >= 1.0) return -1e4;
-  return uHeightRange.x - texture(uHeightMap, uv).r * uHeightRange.y;
-}
-// What stands around a point hides part of the sky from it.
+uniform vec4 uHeightBounds;
+// What stands around a point hides part of the sky from it: the height map
+// is coarse, so one filtered tap just off the surface is the mean height of
+// the metre around, and what rises above the point shades it.
 float occlusion(vec3 n) {
-  if (uOcclusionOn == 0) return 1.0;
-  vec3 c = vWorld + vec3(n.x, 0.0, n.z) * 0.45;
-  float hidden = 0.0;
-  const float r = 0.5;
-  vec2 offs[4] = vec2[](vec2(r, 0.0), vec2(-r, 0.0), vec2(0.0, r), vec2(0.0, -r));
-  for (int i = 0; i < 4; ++i) {
-    float h = heightAt(c + vec3(offs[i].x, 0.0, offs[i].y));
-    hidden += clamp((h - vWorld.y - 0.05) * 1.6, 0.0, 1.0);
-  }
-  return 1.0 - hidden * 0.16;
+  vec3 probe = vWorld + vec3(n.x, 0.0, n.z) * 0.4;
+  vec2 uv = (uHeightMatrix * vec4(probe, 1.0)).xy;
+  if (any(lessThanEqual(uv, uHeightBounds.xy)) || any(greaterThanEqual(uv, uHeightBounds.zw))) return 1.0;
+  float around = uHeightRange.x - texture(uHeightMap, uv).r * uHeightRange.y;
+  return 1.0 - clamp((around - vWorld.y - 0.08) * 0.45, 0.0, 0.4);
 }
+#else
+float occlusion(vec3 n) { return 1.0; }
 #endif
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 c = vColor.rgb;
-#ifdef DETAIL
+#if defined(PATTERN)
+  if (PATTERN != 0) c = surfaceColor(PATTERN, vWorld, n, c, vSecondary, vScale);
+#elif defined(DETAIL)
   if (vPattern != 0) c = surfaceColor(vPattern, vWorld, n, c, vSecondary, vScale);
 #endif
   if (vLit > 0.5) {
@@ -255,10 +257,12 @@ out vec4 fragColor;
 void main() {
   vec3 d = normalize(vDirection);
   float up = d.y;
-  vec3 c = up >= 0.0 ? mix(uHaze, uZenith, pow(clamp(up, 0.0, 1.0), 0.45))
+  vec3 c = up >= 0.0 ? mix(uHaze, uZenith, sqrt(up))
                      : mix(uHaze, uGround, clamp(-up * 6.0, 0.0, 1.0));
-  float toSun = max(dot(d, uToSun), 0.0);
-  c += uSunColor * (pow(toSun, 900.0) * 4.0 + pow(toSun, 24.0) * 0.25);
+  // A disc half a degree across and a glow round it, without pow.
+  float t = max(dot(d, uToSun), 0.0);
+  float t2 = t * t, t4 = t2 * t2, t8 = t4 * t4, t16 = t8 * t8;
+  c += uSunColor * (smoothstep(0.99985, 0.99993, t) * 4.0 + t16 * t8 * 0.25);
   fragColor = vec4(c, 1.0);
 }
 )";

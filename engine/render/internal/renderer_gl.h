@@ -46,8 +46,8 @@ struct Renderer::Impl {
     GLuint id = 0;
     GLint viewProjection = -1, sunDirection = -1, sunColor = -1, ambient = -1, groundAmbient = -1;
     GLint pointCount = -1, pointPositionRange = -1, pointColor = -1;
-    GLint shadowOn = -1, shadowMatrix = -1, shadowTexel = -1, shadowMap = -1;
-    GLint occlusionOn = -1, heightMatrix = -1, heightRange = -1, heightMap = -1, noise = -1;
+    GLint shadowMatrix = -1, shadowTexel = -1, shadowMap = -1, shadowBounds = -1;
+    GLint heightMatrix = -1, heightRange = -1, heightMap = -1, heightBounds = -1, noise = -1;
     FogUniforms fog;
     void locate();
   };
@@ -60,12 +60,11 @@ struct Renderer::Impl {
     GLint inverseViewProjection = -1, zenith = -1, haze = -1, ground = -1, toSun = -1,
           sunColor = -1;
   };
-  // A depth texture drawn from the sun or from above, and how to read it.
+  // A square of the depth atlas drawn from the sun or from above, and how to read it.
   struct DepthMap {
-    GLuint texture = 0, framebuffer = 0;
-    int size = 0;
-    Matrix4 viewProjection;  // world to clip space of the map's camera
-    Matrix4 toTexture;       // world to texture coordinates and depth
+    int x = 0, y = 0, size = 0;  // texels in the atlas
+    Matrix4 viewProjection;      // world to clip space of the map's camera
+    Matrix4 toTexture;           // world to texture coordinates and depth
     float texelMetres = 0.0f;
     float top = 0.0f, depthSpan = 0.0f;  // height maps: metres at depth 0 and per unit depth
   };
@@ -96,18 +95,29 @@ struct Renderer::Impl {
 
   ~Impl();
   bool init(std::string& error);
-  void drawScene(const ScenePass& pass, WindowSize target, bool worldPass, RenderStats& stats);
+  // What a pass draws into, and how it is cleared before.
+  struct TargetClear {
+    GLuint framebuffer = 0;
+    bool color = true;  // else depth only (the overlay)
+    Color clearColor;
+  };
+  void drawScene(const ScenePass& pass, WindowSize target, bool worldPass, const TargetClear& clear,
+                 RenderStats& stats);
   MeshBatch prepareMeshes(const std::vector<MeshDraw>& draws, const CameraView& camera,
                           bool detailed, RenderStats& stats);
   void streamMeshes(const std::vector<MeshDraw>& draws);
   bool initLighting(std::string& error);
   void releaseLighting();
-  bool makeDepthMap(DepthMap& map, int size, bool compare);
+  bool makeDepthAtlas();
   void fitDepthMaps(const CameraView& camera);
   void drawDepthMaps(const CameraView& camera, RenderStats& stats);
-  void bindDepthMaps(const MeshProgram& program, bool haveCasters);
-  void drawDepth(DepthMap& map, RenderStats& stats);
-  void useMeshProgram(const MeshBatch& batch, const CameraView& camera);
+  void bindDepthMaps(const MeshProgram& program);
+  void drawDepth(DepthMap& map, size_t first, size_t count, RenderStats& stats);
+  const MeshProgram& detailProgram(int pattern);
+  const MeshProgram* buildDetailProgram(int pattern, bool shadows, bool occlusion,
+                                        std::string& error);
+  void useMeshProgram(const MeshProgram& program, bool detailed, const CameraView& camera);
+  void drawOpaqueMeshes(const MeshBatch& batch, const CameraView& camera, RenderStats& stats);
   void drawMeshRange(size_t first, size_t count, bool blended, RenderStats& stats);
   void drawSky(const CameraView& camera, RenderStats& stats);
   void setPointLights(const MeshProgram& program, const CameraView& camera);
@@ -126,11 +136,32 @@ struct Renderer::Impl {
   Window* window = nullptr;
   std::unique_ptr<FontAtlas> font;
   std::array<MeshData, kMeshBuckets> meshes{};
-  MeshProgram meshProgram;    // flat colours, as slow machines get them
-  MeshProgram detailProgram;  // patterns, shadows and occlusion
+  std::array<MeshData, kPrimitiveMeshCount> shadowMeshes{};  // what round shapes cast
+  MeshProgram meshProgram;  // flat colours, as slow machines get them
+  // Patterns, shadows and occlusion: one program for each pattern with the
+  // shadows and occlusion on or off (llvmpipe pays for every branch a shader
+  // has, taken or not), built when first drawn. Pattern kAnyPattern has every
+  // pattern, for blended draws, which keep their depth order.
+  static constexpr int kAnyPattern = kSurfacePatternCount;
+  std::array<MeshProgram, (kAnyPattern + 1) * 4> detailPrograms{};
+  static constexpr size_t detailSlot(int pattern, bool shadows, bool occlusion) {
+    return static_cast<size_t>(pattern +
+                               (kAnyPattern + 1) * ((shadows ? 1 : 0) + (occlusion ? 2 : 0)));
+  }
+  bool shadowsDrawn = false, occlusionDrawn = false;  // in this pass's depth maps
+  struct PatternRange {
+    int pattern = 0;
+    size_t first = 0, count = 0;  // indices into batchIndices
+  };
+  std::vector<PatternRange> opaqueRanges;  // the opaque seen draws, by pattern
   DepthProgram depthProgram;
   SkyProgram skyProgram;
+  // The shadow and height maps share one depth texture and one framebuffer:
+  // llvmpipe pays for each switch of framebuffer. Two samplers read it, one
+  // comparing depths (shadows), one plain (heights).
   DepthMap shadowMap, heightMap;
+  GLuint depthAtlas = 0, depthAtlasFramebuffer = 0, compareSampler = 0, plainSampler = 0;
+  int atlasWidth = 0, atlasHeight = 0;
   GLuint noiseTexture = 0;
   BillboardProgram billboardProgram;
   LineProgram lineProgram;
@@ -149,11 +180,13 @@ struct Renderer::Impl {
   // Per-frame scratch, kept to avoid reallocating every frame.
   std::vector<BatchVertex> batchVertices;
   std::vector<uint32_t> batchIndices;
-  std::vector<uint32_t> order;  // visible draws in drawing order (indices into the list)
-  std::vector<uint8_t> keys;    // mesh bucket of each draw
-  std::vector<uint8_t> roles;   // kSeen and kCaster bits of each draw
-  std::vector<uint32_t> casterIndices;
-  Vector3 casterCentre;  // shadow casters touch this sphere
+  std::vector<uint32_t> order;          // visible draws in drawing order (indices into the list)
+  std::vector<uint8_t> keys;            // mesh bucket of each draw
+  std::vector<uint8_t> roles;           // kSeen and kCaster bits of each draw
+  std::vector<uint32_t> casterIndices;  // the sun's shadow casters, then the height map's
+  size_t sunCasterIndices = 0;          // how many of casterIndices are the sun's
+  std::vector<uint32_t> heightIndices;  // scratch for the height map's
+  Vector3 casterCentre;                 // shadow casters touch this sphere
   float casterRadius = 0.0f;
   std::vector<float> billboardData;
   std::vector<uint32_t> nearestLights;
