@@ -389,12 +389,13 @@ void Renderer::render(const FrameDescription& frame) {
   for (const TexturePass& pass : frame.texturePasses) {
     const Impl::Texture* t = g.find(pass.target);
     if (!t || !t->target) continue;
-    g.drawScene(pass.scene, {t->width, t->height}, false, {t->framebuffer, true, pass.clearColor},
-                stats_);
+    g.drawScene(pass.scene, {t->width, t->height}, Impl::PassKind::Texture,
+                {t->framebuffer, true, pass.clearColor}, stats_);
   }
   const Color sky{frame.skyColor.r, frame.skyColor.g, frame.skyColor.b, 1.0f};
-  g.drawScene(frame.world, screen, true, {0, true, sky}, stats_);
-  if (frame.hasOverlay) g.drawScene(frame.overlay, screen, false, {0, false, sky}, stats_);
+  g.drawScene(frame.world, screen, Impl::PassKind::World, {0, true, sky}, stats_);
+  if (frame.hasOverlay)
+    g.drawScene(frame.overlay, screen, Impl::PassKind::Overlay, {0, false, sky}, stats_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, screen.width, screen.height);
   if (frame.captureBackdrop)

@@ -58,14 +58,14 @@ float viewDepth(const CameraView& camera, Vector3 p) {
 
 }  // namespace
 
-void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, bool worldPass,
+void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, PassKind kind,
                                const TargetClear& clear, RenderStats& stats) {
   CameraView camera = sanitized(pass.camera);
   camera.targetSize = {static_cast<float>(target.width), static_cast<float>(target.height)};
   passFog = pass.fog;
   // The depth maps are drawn first (in prepareMeshes), then the target is
   // bound and cleared: one switch of framebuffer, which llvmpipe pays for.
-  const MeshBatch batch = prepareMeshes(pass.meshes, camera, worldPass, stats);
+  const MeshBatch batch = prepareMeshes(pass.meshes, camera, kind, stats);
   glBindFramebuffer(GL_FRAMEBUFFER, clear.framebuffer);
   glViewport(0, 0, target.width, target.height);
   glDepthMask(GL_TRUE);
@@ -87,7 +87,7 @@ void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, bool wo
   const RenderFeatures& features = frame->features;
   if (!batch.empty()) drawOpaqueMeshes(batch, camera, stats);
   // After the opaque meshes, so the sky only fills what they left.
-  if (worldPass && features.skyDome) drawSky(camera, stats);
+  if (kind == PassKind::World && features.skyDome) drawSky(camera, stats);
   if (!batch.empty() && batch.visibleIndices > batch.opaqueIndices) {
     useMeshProgram(batch.detailed ? detailProgram(kAnyPattern) : meshProgram, batch.detailed,
                    camera);
@@ -181,12 +181,13 @@ constexpr float kOccluderRadius = 0.6f;  // metres
 }  // namespace
 
 Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDraw>& draws,
-                                                        const CameraView& camera, bool detailed,
+                                                        const CameraView& camera, PassKind kind,
                                                         RenderStats& stats) {
   MeshBatch batch;
   const RenderFeatures& features = frame->features;
-  batch.detailed = detailed && (features.shadows || features.occlusion || features.surfaces);
-  const bool depthMaps = detailed && (features.shadows || features.occlusion);
+  const bool depthMaps = kind == PassKind::World && (features.shadows || features.occlusion);
+  batch.detailed = depthMaps || (kind != PassKind::Texture && features.surfaces);
+  shadowsDrawn = occlusionDrawn = false;
   if (draws.empty()) return batch;
   if (depthMaps) fitDepthMaps(camera);
   const Matrix4 vp = viewProjectionMatrix(camera);
@@ -268,7 +269,6 @@ Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDr
   glBindBuffer(GL_ARRAY_BUFFER, batchVertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices.size() * sizeof(BatchVertex)),
                batchVertices.data(), GL_STREAM_DRAW);
-  shadowsDrawn = occlusionDrawn = false;
   if (depthMaps && !casterIndices.empty()) drawDepthMaps(camera, stats);
   glBindVertexArray(batchVao);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIndexBuffer);

@@ -101,10 +101,13 @@ struct Renderer::Impl {
     bool color = true;  // else depth only (the overlay)
     Color clearColor;
   };
-  void drawScene(const ScenePass& pass, WindowSize target, bool worldPass, const TargetClear& clear,
+  // The world pass gets the sky and the depth maps; the overlay (the gun in
+  // hand) the surface patterns; texture passes (the minimap) neither.
+  enum class PassKind : uint8_t { Texture, World, Overlay };
+  void drawScene(const ScenePass& pass, WindowSize target, PassKind kind, const TargetClear& clear,
                  RenderStats& stats);
   MeshBatch prepareMeshes(const std::vector<MeshDraw>& draws, const CameraView& camera,
-                          bool detailed, RenderStats& stats);
+                          PassKind kind, RenderStats& stats);
   void streamMeshes(const std::vector<MeshDraw>& draws);
   bool initLighting(std::string& error);
   void releaseLighting();
