@@ -57,6 +57,7 @@ Gpu& gpu() {
 // A yard: 1,000 lit primitives of every kind on a 40 x 25 grid, with fog.
 FrameDescription yard(int count) {
   FrameDescription f;
+  f.features = {false, false, false, false};  // the plain look, as the raw loop draws it
   f.fog = {true, f.skyColor, 20.0f, 120.0f};
   f.world.camera.position = {0, 6, -12};
   f.world.camera.rotation = Quaternion::euler(15, 0, 0);

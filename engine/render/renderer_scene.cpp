@@ -180,18 +180,11 @@ constexpr uint8_t kSeen = 1, kCaster = 2, kOccluder = 4;
 constexpr float kOccluderRadius = 0.6f;  // metres
 }  // namespace
 
-Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDraw>& draws,
-                                                        const CameraView& camera, PassKind kind,
-                                                        RenderStats& stats) {
-  MeshBatch batch;
-  const RenderFeatures& features = frame->features;
-  const bool depthMaps = kind == PassKind::World && (features.shadows || features.occlusion);
-  batch.detailed = depthMaps || (kind != PassKind::Texture && features.surfaces);
-  shadowsDrawn = occlusionDrawn = false;
-  if (draws.empty()) return batch;
-  if (depthMaps) fitDepthMaps(camera);
-  const Matrix4 vp = viewProjectionMatrix(camera);
-  const Frustum frustum(vp);
+// What each draw is for: seen by the camera, casting into the depth maps, or
+// both; `order` gets the draws with a role, `keys` their mesh and detail.
+void Renderer::Impl::classifyDraws(const std::vector<MeshDraw>& draws, const CameraView& camera,
+                                   bool depthMaps, RenderStats& stats) {
+  const Frustum frustum(viewProjectionMatrix(camera));
   // Pixels per metre at depth 1 (perspective) or at any depth (orthographic).
   const float viewHeight = camera.viewport.height * camera.targetSize.y;
   const float pixelsPerMetre =
@@ -199,8 +192,6 @@ Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDr
           ? viewHeight * 0.5f / camera.orthographicSize
           : viewHeight * 0.5f / std::tan(camera.fieldOfView * math::kDegToRad * 0.5f);
   const Vector3 forward = cameraForward(camera);
-
-  // What each draw is for: seen by the camera, casting into the depth maps, or both.
   order.clear();
   keys.resize(draws.size());
   roles.resize(draws.size());
@@ -225,8 +216,22 @@ Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDr
     keys[i] = static_cast<uint8_t>(static_cast<int>(d.mesh) * 2 + (low ? 1 : 0));
     order.push_back(i);
   }
+}
+
+Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDraw>& draws,
+                                                        const CameraView& camera, PassKind kind,
+                                                        RenderStats& stats) {
+  MeshBatch batch;
+  const RenderFeatures& features = frame->features;
+  const bool depthMaps = kind == PassKind::World && (features.shadows || features.occlusion);
+  batch.detailed = depthMaps || (kind != PassKind::Texture && features.surfaces);
+  shadowsDrawn = occlusionDrawn = false;
+  if (draws.empty()) return batch;
+  if (depthMaps) fitDepthMaps(camera);
+  classifyDraws(draws, camera, depthMaps, stats);
   if (order.empty()) return batch;
-  // Seen opaque draws first, then seen blended ones from far to near, then casters only.
+  // Seen opaque draws first (by pattern), then seen blended ones from far to
+  // near, then casters only.
   const auto firstBlended = std::stable_partition(order.begin(), order.end(), [&](uint32_t i) {
     return (roles[i] & kSeen) && draws[i].color.a >= 1.0f;
   });
@@ -236,35 +241,39 @@ Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDr
     return viewDepth(camera, draws[a].model.position()) >
            viewDepth(camera, draws[b].model.position());
   });
-  const auto opaqueCount = static_cast<size_t>(firstBlended - order.begin());
   auto patternOf = [&](uint32_t i) {
     return features.surfaces && batch.detailed ? static_cast<int>(draws[i].pattern) : 0;
   };
   std::stable_sort(order.begin(), firstBlended,
                    [&](uint32_t a, uint32_t b) { return patternOf(a) < patternOf(b); });
+  const auto opaqueCount = static_cast<size_t>(firstBlended - order.begin());
   const auto seenCount = static_cast<size_t>(firstUnseen - order.begin());
 
   streamMeshes(draws);
-  batch.opaqueIndices = batchIndices.size();
-  batch.visibleIndices = batchIndices.size();
-  {
-    // Index counts of the seen draws: where each pattern's opaque draws, the
-    // opaque ones and the seen ones end.
-    opaqueRanges.clear();
-    size_t counted = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-      if (i == opaqueCount) batch.opaqueIndices = counted;
-      if (i == seenCount) batch.visibleIndices = counted;
-      const size_t n = meshes[keys[order[i]]].indices.size();
-      if (i < opaqueCount) {
-        const int pattern = patternOf(order[i]);
-        if (opaqueRanges.empty() || opaqueRanges.back().pattern != pattern)
-          opaqueRanges.push_back({pattern, counted, 0});
-        opaqueRanges.back().count += n;
-      }
-      counted += n;
+  // Where each pattern's opaque draws, the opaque ones and the seen ones end.
+  batch.opaqueIndices = batch.visibleIndices = batchIndices.size();
+  opaqueRanges.clear();
+  size_t counted = 0;
+  for (size_t i = 0; i < seenCount; ++i) {
+    if (i == opaqueCount) batch.opaqueIndices = counted;
+    const size_t n = meshes[keys[order[i]]].indices.size();
+    if (i < opaqueCount) {
+      const int pattern = patternOf(order[i]);
+      if (opaqueRanges.empty() || opaqueRanges.back().pattern != pattern)
+        opaqueRanges.push_back({pattern, counted, 0});
+      opaqueRanges.back().count += n;
     }
+    counted += n;
   }
+  batch.visibleIndices = counted;
+  uploadMeshes(camera, depthMaps, stats);
+  stats.meshInstances += static_cast<int>(seenCount);
+  return batch;
+}
+
+// The stream to the GPU; the depth maps drawn from it before the seen indices
+// take the element buffer.
+void Renderer::Impl::uploadMeshes(const CameraView& camera, bool depthMaps, RenderStats& stats) {
   glBindVertexArray(batchVao);
   glBindBuffer(GL_ARRAY_BUFFER, batchVertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices.size() * sizeof(BatchVertex)),
@@ -275,8 +284,6 @@ Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDr
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                static_cast<GLsizeiptr>(batchIndices.size() * sizeof(uint32_t)), batchIndices.data(),
                GL_STREAM_DRAW);
-  stats.meshInstances += static_cast<int>(seenCount);
-  return batch;
 }
 
 // Every draw in `order` into world space, one vertex stream; casters' indices

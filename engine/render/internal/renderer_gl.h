@@ -108,7 +108,10 @@ struct Renderer::Impl {
                  RenderStats& stats);
   MeshBatch prepareMeshes(const std::vector<MeshDraw>& draws, const CameraView& camera,
                           PassKind kind, RenderStats& stats);
+  void classifyDraws(const std::vector<MeshDraw>& draws, const CameraView& camera, bool depthMaps,
+                     RenderStats& stats);
   void streamMeshes(const std::vector<MeshDraw>& draws);
+  void uploadMeshes(const CameraView& camera, bool depthMaps, RenderStats& stats);
   bool initLighting(std::string& error);
   void releaseLighting();
   bool makeDepthAtlas();
