@@ -91,7 +91,8 @@ void reportFps(benchmark::State& state) {
 
 void BM_RenderEmptyFrame(benchmark::State& state) {
   if (!ready(state)) return;
-  const FrameDescription f;
+  FrameDescription f;
+  f.features = {false, false, false, false};
   for (auto _ : state) {
     gpu().renderer->render(f);
     gpu().renderer->finish();
