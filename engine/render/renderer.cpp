@@ -190,12 +190,9 @@ bool Renderer::Impl::init(std::string& error) {
   // Primitive meshes stay on the CPU: each frame's draws are transformed into
   // one vertex stream (llvmpipe pays a fixed cost per draw and per instance
   // that dwarfs a few thousand vertex transforms).
-  for (int i = 0; i < kPrimitiveMeshCount; ++i)
-    shadowMeshes[static_cast<size_t>(i)] =
-        buildPrimitiveMesh(static_cast<PrimitiveMesh>(i), MeshDetail::Shadow);
   for (int i = 0; i < kMeshBuckets; ++i) {
-    meshes[static_cast<size_t>(i)] = buildPrimitiveMesh(static_cast<PrimitiveMesh>(i / 2),
-                                                        i % 2 ? MeshDetail::Low : MeshDetail::High);
+    meshes[static_cast<size_t>(i)] = buildPrimitiveMesh(
+        static_cast<PrimitiveMesh>(i / kMeshDetails), static_cast<MeshDetail>(i % kMeshDetails));
   }
   glGenVertexArrays(1, &batchVao);
   glBindVertexArray(batchVao);

@@ -139,7 +139,9 @@ bool isRound(PrimitiveMesh m) {
   return m == PrimitiveMesh::Sphere || m == PrimitiveMesh::Capsule || m == PrimitiveMesh::Cylinder;
 }
 
-constexpr float kLowDetailPixels = 40.0f;  // radius on screen below which round shapes go coarse
+// Radii on screen below which round shapes go coarse, and coarser still.
+constexpr float kLowDetailPixels = 40.0f;
+constexpr float kTinyPixels = 10.0f;
 
 }  // namespace
 
@@ -206,14 +208,16 @@ void Renderer::Impl::classifyDraws(const std::vector<MeshDraw>& draws, const Cam
       role |= radius >= kOccluderRadius ? kCaster | kOccluder : kCaster;
     roles[i] = role;
     if (!role) continue;
-    bool low = false;
+    MeshDetail detail = MeshDetail::High;
     if (isRound(d.mesh)) {
       const float depth =
           std::max(Vector3::dot(centre - camera.position, forward), camera.nearClip);
       const float pixels = radius * pixelsPerMetre / (camera.orthographic ? 1.0f : depth);
-      low = pixels < kLowDetailPixels;
+      if (pixels < kLowDetailPixels)
+        detail = pixels < kTinyPixels ? MeshDetail::Shadow : MeshDetail::Low;
     }
-    keys[i] = static_cast<uint8_t>(static_cast<int>(d.mesh) * 2 + (low ? 1 : 0));
+    keys[i] =
+        static_cast<uint8_t>(static_cast<int>(d.mesh) * kMeshDetails + static_cast<int>(detail));
     order.push_back(i);
   }
 }
@@ -318,8 +322,11 @@ void Renderer::Impl::streamMeshes(const std::vector<MeshDraw>& draws) {
     }
     if (role & kCaster) {
       const bool round = isRound(d.mesh);
-      const MeshData& cast = round ? shadowMeshes[static_cast<size_t>(d.mesh)] : seen;
-      const uint32_t base = !round && (role & kSeen) ? seenBase : stream(cast);
+      const size_t castKey = static_cast<size_t>(d.mesh) * kMeshDetails +
+                             static_cast<size_t>(round ? MeshDetail::Shadow : MeshDetail::High);
+      const MeshData& cast = meshes[castKey];
+      const bool shared = (role & kSeen) && keys[drawIndex] == castKey;
+      const uint32_t base = shared ? seenBase : stream(cast);
       for (uint32_t index : cast.indices) casterIndices.push_back(base + index);
       if (role & kOccluder)
         for (uint32_t index : cast.indices) heightIndices.push_back(base + index);

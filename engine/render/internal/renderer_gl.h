@@ -25,8 +25,11 @@ struct FogUniforms {
   void locate(GLuint program);
 };
 
-// Primitive meshes at two levels of detail: bucket = mesh * 2 + (low ? 1 : 0).
-inline constexpr int kMeshBuckets = kPrimitiveMeshCount * 2;
+// Primitive meshes at three levels of detail: bucket = mesh * 3 + MeshDetail
+// (High, Low, and Shadow: what round shapes cast and what they look like when
+// a few pixels across).
+inline constexpr int kMeshDetails = 3;
+inline constexpr int kMeshBuckets = kPrimitiveMeshCount * kMeshDetails;
 
 struct Renderer::Impl {
   // One vertex of the frame's mesh stream: world position and normal.
@@ -142,7 +145,6 @@ struct Renderer::Impl {
   Window* window = nullptr;
   std::unique_ptr<FontAtlas> font;
   std::array<MeshData, kMeshBuckets> meshes{};
-  std::array<MeshData, kPrimitiveMeshCount> shadowMeshes{};  // what round shapes cast
   MeshProgram meshProgram;  // flat colours, as slow machines get them
   // Patterns, shadows and occlusion: one program for each pattern with the
   // shadows and occlusion on or off (llvmpipe pays for every branch a shader
