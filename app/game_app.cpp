@@ -12,6 +12,7 @@
 #include "engine/input/input_system.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/ads_overlay_view.h"
+#include "engine/render/render_quality.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "profile/profile.h"
@@ -77,6 +78,7 @@ int runGame(const AppOptions& options) {
     if (std::string err = openWindow(runtime, options.input.empty()); !err.empty())
       return fail(err);
   }
+  runtime.system<engine::RenderSystem>().setFeatures(engine::renderFeaturesFrom(Profile::store()));
   if (!options.input.empty()) {
     if (std::string err = runtime.system<engine::InputSystem>().playScript(options.input);
         !err.empty())

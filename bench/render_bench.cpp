@@ -1,17 +1,33 @@
-// Frame cost on the software rasteriser (llvmpipe, offscreen). The figure that
-// counts is the ratio of the renderer's frame to the same primitives drawn the
-// plain way (one GL draw call each, same meshes, lighting and fog).
+// Frame cost on the software rasteriser (llvmpipe, offscreen). Two figures
+// count: the ratio of the renderer's frame to the same primitives drawn the
+// plain way (one GL draw call each, same meshes, lighting and fog), and
+// BM_MissionView: the heaviest mission view drawn with every feature on, with
+// shadows and occlusion off (the renderShadows setting) and flat (the renderer
+// as it was before materials, shadows and the sky), timed in turn in one run:
+//   ratio of interest: full_over_flat, and fps_full at 1280x720.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "engine/render/gl_shaders.h"
+#include "engine/core/runtime.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
+#include "engine/scene/scene_file.h"
+#include "engine/scene/scene_manager.h"
+#include "profile/game_configuration.h"
+#include "app/game_types.h"
+#include "profile/profile.h"
+#include "combat/weapon_effects.h"
+
+#include "engine/render/internal/gl_shaders.h"
+#include "engine/render/internal/renderer_gl.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
-#include "engine/render/renderer_gl.h"
 #include "engine/render/window.h"
 
 namespace engine {
@@ -41,6 +57,7 @@ Gpu& gpu() {
 // A yard: 1,000 lit primitives of every kind on a 40 x 25 grid, with fog.
 FrameDescription yard(int count) {
   FrameDescription f;
+  f.features = {false, false, false, false};  // the plain look, as the raw loop draws it
   f.fog = {true, f.skyColor, 20.0f, 120.0f};
   f.world.camera.position = {0, 6, -12};
   f.world.camera.rotation = Quaternion::euler(15, 0, 0);
@@ -74,7 +91,8 @@ void reportFps(benchmark::State& state) {
 
 void BM_RenderEmptyFrame(benchmark::State& state) {
   if (!ready(state)) return;
-  const FrameDescription f;
+  FrameDescription f;
+  f.features = {false, false, false, false};
   for (auto _ : state) {
     gpu().renderer->render(f);
     gpu().renderer->finish();
@@ -206,6 +224,87 @@ void BM_RawGlOneDrawEach(benchmark::State& state) {
   reportFps(state);
 }
 BENCHMARK(BM_RawGlOneDrawEach)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The Gameplay scene's first level from the player's eyes, with its HUD and
+// the gun in hand, twelve characters in front (terrorists, framework
+// characters, hostages), an explosion near its peak and a tracer: the frame
+// as the render system builds it, headless.
+FrameDescription missionView(std::string& error) {
+  kestrel::registerGameTypes();
+  kestrel::Profile::reset();
+  kestrel::GameConfiguration::setIntegerGameKeyValue("SelectedLevel", 0);
+  Runtime rt;
+  auto& scenes = rt.system<SceneManager>();
+  scenes.setBuildList({"scenes/gameplay.json"});
+  if (std::string e = scenes.loadSceneNow(0); !e.empty()) return error = e, FrameDescription{};
+  constexpr float kFrame = 1.0f / 60.0f;
+  for (int i = 0; i < 120; ++i) rt.step(kFrame);
+  rt.time().setTimeScale(1.0f);  // past the briefing, whatever it paused
+  const Camera* eye = Camera::main(rt);
+  if (!eye) return error = "no main camera in the Gameplay scene", FrameDescription{};
+  const Vector3 at = eye->transform().position();
+  const Vector3 ahead =
+      Vector3{eye->transform().forward().x, 0, eye->transform().forward().z}.normalized();
+  const Vector3 side = Vector3::cross(Vector3::up(), ahead);
+  const char* kinds[] = {"templates/characters/terrorist_body.json",
+                         "templates/characters/framework_character_body.json",
+                         "templates/characters/hostage_body.json"};
+  for (int i = 0; i < 12; ++i) {
+    const float across = static_cast<float>(i % 6) - 2.5f,
+                depth = 6.0f + 4.0f * static_cast<float>(i / 6);
+    const Vector3 p = Vector3{at.x, 0, at.z} + ahead * depth + side * (across * 1.6f);
+    const BuildResult b =
+        instantiateTemplate(rt.activeScene(), kinds[i % 3], p, Quaternion::lookRotation(-ahead));
+    if (!b.ok) return error = b.error, FrameDescription{};
+  }
+  GameObject* world = rt.find("World Effects");
+  auto* effects = world ? world->getComponent<kestrel::WeaponEffects>() : nullptr;
+  if (!effects) return error = "no weapon effects in the Gameplay scene", FrameDescription{};
+  effects->explosionEffect(Vector3{at.x, 0.5f, at.z} + ahead * 12.0f + side * 3.0f);
+  effects->bulletTracers(eye->transform().forward(), at, 2.0f, 0.0f, true);
+  for (int i = 0; i < 8; ++i) rt.step(kFrame);
+  return rt.system<RenderSystem>().buildFrame();
+}
+
+double timeFrame(const FrameDescription& f) {
+  const auto start = std::chrono::steady_clock::now();
+  gpu().renderer->render(f);
+  gpu().renderer->finish();
+  const auto end = std::chrono::steady_clock::now();
+  gpu().window->swapBuffers();
+  return std::chrono::duration<double>(end - start).count();
+}
+
+void BM_MissionView(benchmark::State& state) {
+  if (!ready(state)) return;
+  std::string error;
+  FrameDescription full = missionView(error);
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  gpu().window->setSize(1280, 720);
+  FrameDescription noShadows = full, flat = full;
+  noShadows.features.shadows = noShadows.features.occlusion = false;
+  flat.features = {false, false, false, false};
+  double fullSeconds = 0, noShadowSeconds = 0, flatSeconds = 0;
+  for (FrameDescription* f : {&full, &noShadows, &flat}) timeFrame(*f);  // warm caches and shaders
+  for (auto _ : state) {
+    // In turn, so the machine's load weighs on all three alike.
+    fullSeconds += timeFrame(full);
+    noShadowSeconds += timeFrame(noShadows);
+    flatSeconds += timeFrame(flat);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["full_over_flat"] = fullSeconds / flatSeconds;
+  state.counters["noshadows_over_flat"] = noShadowSeconds / flatSeconds;
+  state.counters["fps_full"] = n / fullSeconds;
+  state.counters["fps_noshadows"] = n / noShadowSeconds;
+  state.counters["fps_flat"] = n / flatSeconds;
+  state.counters["meshes"] = static_cast<double>(full.world.meshes.size());
+  state.counters["billboards"] = static_cast<double>(full.world.billboards.size());
+}
+BENCHMARK(BM_MissionView)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "combat/object_pool.h"
 #include "engine/core/runtime.h"
+#include "engine/physics/physics.h"
 
 namespace kestrel {
 
@@ -163,11 +164,42 @@ void WeaponEffects::emitRotatedParticle(engine::ParticleSystem& ps, Vector3 dire
       std::span<const engine::Particle>(activeParticles_.data(), static_cast<size_t>(alive)));
 }
 
+namespace {
+
+// Half the longest mark (the knife's gash, grown as bulletMarks does), in metres.
+constexpr float kMarkReach = 0.11f;
+
+// Whether a mark at the hit lies wholly on the surface that was hit: rays just
+// above points round its rim come down onto the same collider, facing the same way. A
+// mark that would hang over an edge into the air is not placed.
+bool markLiesOnSurface(engine::Runtime& runtime, const engine::RaycastHit& hit, Vector3 normal) {
+  const Vector3 side = std::fabs(normal.y) > 0.9f ? Vector3::right() : Vector3::up();
+  const Vector3 u = Vector3::cross(normal, side).normalized(), v = Vector3::cross(normal, u);
+  engine::Physics physics(runtime);
+  // A hit the surface cannot confirm (a collider without a ray hit of its own) is taken as it is.
+  const auto centre = physics.raycast(hit.point + normal * 0.05f, -normal, 0.1f);
+  if (!centre || centre->collider != hit.collider) return true;
+  constexpr float kDiagonal = 0.7071f;
+  for (const Vector3 rim : {u, -u, v, -v, (u + v) * kDiagonal, (u - v) * kDiagonal,
+                            (v - u) * kDiagonal, (-u - v) * kDiagonal}) {
+    const Vector3 from = hit.point + normal * 0.05f + rim * kMarkReach;
+    const auto below = physics.raycast(from, -normal, 0.1f);
+    if (!below || below->collider != hit.collider || Vector3::dot(below->normal, normal) < 0.95f)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 GameObject* WeaponEffects::bulletMarks(const engine::RaycastHit& hit, bool meleeAttack) {
   GameObject* target = hit.gameObject.get();
   if (!hit.collider || !target || !takesMark(*target)) return nullptr;
   const std::vector<int>& marks = marksFor(target->tag(), meleeAttack);
   if (marks.empty()) return nullptr;
+  if (!markLiesOnSurface(runtime(), hit,
+                         hit.normal.sqrMagnitude() > 0 ? hit.normal.normalized() : Vector3::up()))
+    return nullptr;
   markObjID = marks[static_cast<size_t>(random().range(0, static_cast<int>(marks.size())))];
   ObjectPool* pool = ObjectPool::current(runtime());
   if (!pool) return nullptr;

@@ -77,7 +77,7 @@ void TerroristController::RagdollInstantiate() {
   RemoveBodyComponent = corpse.getComponentInChildren<RemoveBody>(true);
   if (engine::MeshRenderer* look = CurrentMat.get())
     if (auto* materials = corpse.getComponentInChildren<TerroristMaterial>(true))
-      materials->MaterialChange(look->material());
+      materials->MaterialChange(look->look());
   CopyTransformsRecurse(transform(), corpse.transform());
   // The living body is going: its colliders must not take the push meant for the corpse.
   for (auto* c : gameObject().getComponentsInChildren<engine::Collider>(true)) c->setEnabled(false);

@@ -8,7 +8,7 @@ void TerroristMaterial::reflect(engine::TypeBuilder& t) {
 
 void TerroristMaterial::MaterialChange(const engine::Material& mat) {
   for (const auto& renderer : AllMat)
-    if (renderer) renderer->setMaterial(mat);
+    if (renderer) renderer->setLook(mat);
 }
 
 void EnemyGunMuzzleController::reflect(engine::TypeBuilder& t) {

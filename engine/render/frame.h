@@ -30,11 +30,33 @@ struct TextureHandle {
   constexpr bool operator==(const TextureHandle&) const = default;
 };
 
+// Procedural surface patterns, drawn in world space so they tile on any box
+// without texture coordinates. Flat is a plain colour.
+enum class SurfacePattern : uint8_t {
+  Flat,
+  Concrete,
+  Brick,
+  Plaster,
+  CorrugatedMetal,
+  PaintedSteel,
+  WoodPlanks,
+  Sand,
+  Grass,
+  Asphalt,
+  Fabric,
+  Camouflage,
+  Skin
+};
+inline constexpr int kSurfacePatternCount = 13;
+
 struct MeshDraw {
   PrimitiveMesh mesh = PrimitiveMesh::Box;
   Matrix4 model;
   Color color;  // alpha below 1 draws it blended, after the opaque ones
   bool lit = true;
+  SurfacePattern pattern = SurfacePattern::Flat;
+  Color secondary = Color::white();  // the pattern's second colour (mortar, rust, spots)
+  float patternScale = 1.0f;         // 2 makes the pattern's features twice as large
 };
 
 struct SunLight {
@@ -123,9 +145,21 @@ struct TexturePass {
   ScenePass scene;  // its camera's targetSize is taken from the target
 };
 
+// What the world pass draws beyond flat lit colours. All off is the plain
+// renderer, for slow machines and as the benchmark's baseline.
+struct RenderFeatures {
+  bool shadows = true;    // the sun's shadow map
+  bool occlusion = true;  // ambient occlusion from the height of what stands around
+  bool surfaces = true;   // surface patterns of materials
+  bool skyDome = true;    // gradient sky with a sun and horizon haze; else a flat clear colour
+  bool operator==(const RenderFeatures&) const = default;
+};
+
 struct FrameDescription {
-  Color skyColor{0.53f, 0.72f, 0.9f};
-  Color ambient{0.35f, 0.37f, 0.42f};
+  RenderFeatures features;
+  Color skyColor{0.53f, 0.72f, 0.9f};       // the zenith of the sky dome
+  Color ambient{0.35f, 0.37f, 0.42f};       // from the sky, on faces that look up
+  Color groundAmbient{0.22f, 0.2f, 0.17f};  // bounced off the ground, on faces that look down
   SunLight sun;
   std::vector<PointLight> pointLights;
   Fog fog;

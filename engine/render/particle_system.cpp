@@ -49,6 +49,7 @@ void ParticleSystem::stop() { sim_.stop(); }
 void ParticleSystem::clear() { sim_.clear(); }
 
 void ParticleSystem::emit(int count) {
+  ++bursts_;
   syncDef();
   sim_.emit(count, pose());
 }

@@ -38,6 +38,8 @@ class ParticleSystem : public Component {
   // Emitting, or particles still alive.
   bool isAlive() const { return sim_.isAlive(); }
   int particleCount() const { return sim_.particleCount(); }
+  // Calls of emit() so far: what a blast's flash listens for.
+  int burstCount() const { return bursts_; }
   int getParticles(std::span<Particle> out) const { return sim_.getParticles(out); }
   void setParticles(std::span<const Particle> in) { sim_.setParticles(in); }
 
@@ -56,6 +58,7 @@ class ParticleSystem : public Component {
  private:
   void syncDef();
   ParticleSimulation sim_;
+  int bursts_ = 0;
 };
 
 template <>

@@ -13,6 +13,7 @@ struct Tessellation {
 };
 constexpr Tessellation kHigh{24, 16};
 constexpr Tessellation kLow{12, 8};
+constexpr Tessellation kShadow{8, 4};
 
 class MeshBuilder {
  public:
@@ -142,7 +143,8 @@ MeshData ramp() {
 }  // namespace
 
 MeshData buildPrimitiveMesh(PrimitiveMesh mesh, MeshDetail detail) {
-  const Tessellation t = detail == MeshDetail::High ? kHigh : kLow;
+  const Tessellation t =
+      detail == MeshDetail::High ? kHigh : (detail == MeshDetail::Low ? kLow : kShadow);
   switch (mesh) {
     case PrimitiveMesh::Box:
       return box();

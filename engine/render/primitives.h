@@ -22,9 +22,10 @@ struct MeshData {
   std::vector<uint32_t> indices;
 };
 
-// Round shapes have a coarse version for when they cover few pixels; the
-// flat ones are the same at both levels.
-enum class MeshDetail : uint8_t { High, Low };
+// Round shapes have a coarse version for when they cover few pixels and a
+// coarser one still for the shadows they cast; the flat ones are the same at
+// every level.
+enum class MeshDetail : uint8_t { High, Low, Shadow };
 
 MeshData buildPrimitiveMesh(PrimitiveMesh mesh, MeshDetail detail = MeshDetail::High);
 

@@ -13,6 +13,19 @@ Matrix4 MeshRenderer::modelMatrix() const {
          Matrix4::trs(center, Quaternion::identity(), size);
 }
 
+MeshDraw MeshRenderer::draw() const {
+  MeshDraw d{mesh, modelMatrix(), color, lit};
+  if (material.name.empty()) return d;
+  // Looked up by name each frame: a handful of materials, and game code may swap them.
+  if (const SurfaceMaterial* m = MaterialLibrary::shared().find(material.name)) {
+    d.color = m->color * color;
+    d.secondary = m->secondary * color;
+    d.pattern = m->pattern;
+    d.patternScale = m->scale;
+  }
+  return d;
+}
+
 void MeshRenderer::onEnable() { runtime().system<RenderSystem>().add(*this); }
 void MeshRenderer::onDisable() { runtime().system<RenderSystem>().remove(*this); }
 
@@ -20,6 +33,7 @@ void MeshRenderer::reflect(TypeBuilder& t) {
   t.field("mesh", &MeshRenderer::mesh)
       .field("color", &MeshRenderer::color)
       .field("lit", &MeshRenderer::lit)
+      .field("material", &MeshRenderer::material)
       .field("center", &MeshRenderer::center)
       .field("size", &MeshRenderer::size);
 }
@@ -82,7 +96,8 @@ void RenderSettings::reflect(TypeBuilder& t) {
       .field("fog", &RenderSettings::fog)
       .field("fogColor", &RenderSettings::fogColor)
       .field("fogStartDistance", &RenderSettings::fogStartDistance)
-      .field("fogEndDistance", &RenderSettings::fogEndDistance);
+      .field("fogEndDistance", &RenderSettings::fogEndDistance)
+      .field("groundLight", &RenderSettings::groundLight);
 }
 
 // ---- names in scene files ----

@@ -8,6 +8,7 @@
 #include "engine/core/color.h"
 #include "engine/core/component.h"
 #include "engine/render/frame.h"
+#include "engine/render/surface_material.h"
 
 namespace engine {
 
@@ -15,6 +16,7 @@ namespace engine {
 struct Material {
   Color color = Color::white();  // alpha below 1 draws see-through
   bool lit = true;
+  MaterialName surface;
   bool operator==(const Material&) const = default;
 };
 
@@ -24,18 +26,23 @@ class MeshRenderer : public Component {
 
  public:
   PrimitiveMesh mesh = PrimitiveMesh::Box;
+  // With a named material, a tint over the material's colours.
   Color color = Color::white();
   bool lit = true;
+  MaterialName material;          // from data/materials.json; empty draws `color` flat
   Vector3 center;                 // metres, in the object's space
   Vector3 size = Vector3::one();  // the unit primitive's scale before the object's
 
-  Material material() const { return {color, lit}; }
-  void setMaterial(const Material& m) {
+  Material look() const { return {color, lit, material}; }
+  void setLook(const Material& m) {
     color = m.color;
     lit = m.lit;
+    material = m.surface;
   }
   // Local-to-world of the mesh, object transform included.
   Matrix4 modelMatrix() const;
+  // What the renderer draws this frame.
+  MeshDraw draw() const;
 
   static void reflect(TypeBuilder& t);
 
@@ -100,6 +107,7 @@ class RenderSettings : public Component {
   Color fogColor{0.7f, 0.75f, 0.8f};
   float fogStartDistance = 30.0f;  // metres
   float fogEndDistance = 300.0f;
+  Color groundLight{0.22f, 0.2f, 0.17f};  // ambient bounced off the ground
 
   static void reflect(TypeBuilder& t);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/render/burst_flash.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_components.h"
@@ -121,7 +122,7 @@ ScenePass RenderSystem::collect(const Camera& camera) const {
   const uint32_t mask = camera.cullingMask;
   for (const MeshRenderer* m : meshes_) {
     if (!onLayer(mask, m->gameObject())) continue;
-    pass.meshes.push_back({m->mesh, m->modelMatrix(), m->color, m->lit});
+    pass.meshes.push_back(m->draw());
   }
   for (const ParticleSystem* p : particles_) {
     if (onLayer(mask, p->gameObject())) p->appendBillboards(pass.billboards);
@@ -134,10 +135,12 @@ ScenePass RenderSystem::collect(const Camera& camera) const {
 
 FrameDescription RenderSystem::buildFrame() {
   FrameDescription f;
+  f.features = features_;
   if (!settings_.empty()) {
     const RenderSettings& s = *settings_.front();
     f.skyColor = s.skyColor;
     f.ambient = s.ambientLight;
+    f.groundAmbient = s.groundLight;
     f.fog = {s.fog, s.fogColor, s.fogStartDistance, s.fogEndDistance};
   }
   bool haveSun = false;
@@ -165,7 +168,10 @@ FrameDescription RenderSystem::buildFrame() {
       f.texturePasses.push_back(std::move(t));
     } else if (screenPasses == 0) {
       f.world = collect(*c);
-      if (c->clearFlags == CameraClear::SolidColor) f.skyColor = c->backgroundColor;
+      if (c->clearFlags == CameraClear::SolidColor) {
+        f.skyColor = c->backgroundColor;
+        f.features.skyDome = false;  // the camera asked for a plain colour behind the world
+      }
       ++screenPasses;
     } else if (screenPasses == 1) {
       f.overlay = collect(*c);
@@ -177,6 +183,7 @@ FrameDescription RenderSystem::buildFrame() {
       warnedCameras_ = true;
     }
   }
+  addBlasts(f);
   if (backdrop_) {
     f.captureBackdrop = backdrop_;
     f.backdropBlurRadius = backdropBlur_;
@@ -188,6 +195,19 @@ FrameDescription RenderSystem::buildFrame() {
         ui->drawList(), [this](std::string_view s) { return spriteTexture(s); }, f.ui);
   }
   return f;
+}
+
+// Blast flashes light the world and jolt the world camera's view; the
+// first-person weapon stays steady in the hands.
+void RenderSystem::addBlasts(FrameDescription& f) const {
+  const float now = runtime().time().time();
+  float jolt = 0.0f;
+  for (const BurstFlash* b : flashes_) {
+    PointLight light;
+    if (b->light(now, light)) f.pointLights.push_back(light);
+    jolt += b->shakeAt(now, f.world.camera.position);
+  }
+  f.world.camera.position += shakeOffset(jolt, now);
 }
 
 void RenderSystem::lateFrame() {
@@ -218,6 +238,7 @@ void registerRenderTypes() {
   r.ensure<ParticleSystem>();
   r.ensure<LineRenderer>();
   r.ensure<RenderSettings>();
+  r.ensure<BurstFlash>();
 }
 
 }  // namespace engine

@@ -23,6 +23,7 @@
 
 namespace engine {
 
+class BurstFlash;
 class Camera;
 class Light;
 class LineRenderer;
@@ -72,6 +73,11 @@ class RenderSystem : public System {
   using UiSource = std::function<void(std::vector<UiDrawCommand>& out)>;
   void setUiSource(UiSource source) { uiSource_ = std::move(source); }
 
+  // Shadows, occlusion, surface patterns and the sky dome; everything is on
+  // unless turned off (slow machines).
+  void setFeatures(const RenderFeatures& features) { features_ = features; }
+  const RenderFeatures& features() const { return features_; }
+
   // The frame as it would be drawn now.
   FrameDescription buildFrame();
   const FrameDescription& lastFrame() const { return lastFrame_; }
@@ -89,6 +95,8 @@ class RenderSystem : public System {
   void remove(LineRenderer& c) { remove(lines_, c); }
   void add(RenderSettings& c) { add(settings_, c); }
   void remove(RenderSettings& c) { remove(settings_, c); }
+  void add(BurstFlash& c) { add(flashes_, c); }
+  void remove(BurstFlash& c) { remove(flashes_, c); }
   const std::vector<Camera*>& cameras() const { return cameras_; }
 
  private:
@@ -101,6 +109,7 @@ class RenderSystem : public System {
     std::erase(list, &c);
   }
   ScenePass collect(const Camera& camera) const;
+  void addBlasts(FrameDescription& f) const;
   TextureHandle spriteTexture(std::string_view sprite);
 
   std::unique_ptr<Window> window_;
@@ -125,6 +134,8 @@ class RenderSystem : public System {
   std::vector<ParticleSystem*> particles_;
   std::vector<LineRenderer*> lines_;
   std::vector<RenderSettings*> settings_;
+  std::vector<BurstFlash*> flashes_;
+  RenderFeatures features_;
 };
 
 // Makes the render components known to scene files.

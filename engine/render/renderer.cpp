@@ -8,9 +8,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/render/gl_shaders.h"
+#include "engine/render/internal/gl_shaders.h"
+#include "engine/render/internal/renderer_gl.h"
 #include "engine/render/primitives.h"
-#include "engine/render/renderer_gl.h"
 
 namespace engine {
 
@@ -157,6 +157,7 @@ Renderer::Impl::~Impl() {
        {meshProgram.id, billboardProgram.id, lineProgram.id, uiProgram.id, blurProgram.id}) {
     glDeleteProgram(p);
   }
+  releaseLighting();
 }
 
 bool Renderer::Impl::init(std::string& error) {
@@ -169,17 +170,10 @@ bool Renderer::Impl::init(std::string& error) {
       billboardProgram.id ? buildProgram({s::kLineVertex}, {s::kFog, s::kLineFragment}, error) : 0;
   uiProgram.id = lineProgram.id ? buildProgram({s::kUiVertex}, {s::kUiFragment}, error) : 0;
   blurProgram.id = uiProgram.id ? buildProgram({s::kBlurVertex}, {s::kBlurFragment}, error) : 0;
-  if (!blurProgram.id) return false;
+  if (!blurProgram.id || !initLighting(error)) return false;
 
   auto loc = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
-  meshProgram.viewProjection = loc(meshProgram.id, "uViewProjection");
-  meshProgram.sunDirection = loc(meshProgram.id, "uSunDirection");
-  meshProgram.sunColor = loc(meshProgram.id, "uSunColor");
-  meshProgram.ambient = loc(meshProgram.id, "uAmbient");
-  meshProgram.pointCount = loc(meshProgram.id, "uPointCount");
-  meshProgram.pointPositionRange = loc(meshProgram.id, "uPointPositionRange");
-  meshProgram.pointColor = loc(meshProgram.id, "uPointColor");
-  meshProgram.fog.locate(meshProgram.id);
+  meshProgram.locate();
   billboardProgram.viewProjection = loc(billboardProgram.id, "uViewProjection");
   billboardProgram.cameraRight = loc(billboardProgram.id, "uCameraRight");
   billboardProgram.cameraUp = loc(billboardProgram.id, "uCameraUp");
@@ -197,8 +191,8 @@ bool Renderer::Impl::init(std::string& error) {
   // one vertex stream (llvmpipe pays a fixed cost per draw and per instance
   // that dwarfs a few thousand vertex transforms).
   for (int i = 0; i < kMeshBuckets; ++i) {
-    meshes[static_cast<size_t>(i)] = buildPrimitiveMesh(static_cast<PrimitiveMesh>(i / 2),
-                                                        i % 2 ? MeshDetail::Low : MeshDetail::High);
+    meshes[static_cast<size_t>(i)] = buildPrimitiveMesh(
+        static_cast<PrimitiveMesh>(i / kMeshDetails), static_cast<MeshDetail>(i % kMeshDetails));
   }
   glGenVertexArrays(1, &batchVao);
   glBindVertexArray(batchVao);
@@ -206,7 +200,7 @@ bool Renderer::Impl::init(std::string& error) {
   glBindBuffer(GL_ARRAY_BUFFER, batchVertexBuffer);
   glGenBuffers(1, &batchIndexBuffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIndexBuffer);
-  interleavedFloatAttributes({3, 3, 4, 1}, sizeof(BatchVertex));
+  interleavedFloatAttributes({3, 3, 4, 1, 3, 2}, sizeof(BatchVertex));
 
   // Billboards: a unit quad's corners plus per-particle data.
   staticQuad2D({-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}, billboardVao, cornerBuffer);
@@ -392,25 +386,15 @@ void Renderer::render(const FrameDescription& frame) {
   for (const TexturePass& pass : frame.texturePasses) {
     const Impl::Texture* t = g.find(pass.target);
     if (!t || !t->target) continue;
-    glBindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
-    glViewport(0, 0, t->width, t->height);
-    glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b, pass.clearColor.a);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    g.drawScene(pass.scene, {t->width, t->height}, stats_);
+    g.drawScene(pass.scene, {t->width, t->height}, Impl::PassKind::Texture,
+                {t->framebuffer, true, pass.clearColor}, stats_);
   }
-
+  const Color sky{frame.skyColor.r, frame.skyColor.g, frame.skyColor.b, 1.0f};
+  g.drawScene(frame.world, screen, Impl::PassKind::World, {0, true, sky}, stats_);
+  if (frame.hasOverlay)
+    g.drawScene(frame.overlay, screen, Impl::PassKind::Overlay, {0, false, sky}, stats_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, screen.width, screen.height);
-  glClearColor(frame.skyColor.r, frame.skyColor.g, frame.skyColor.b, 1.0f);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  g.drawScene(frame.world, screen, stats_);
-  if (frame.hasOverlay) {
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    g.drawScene(frame.overlay, screen, stats_);
-  }
   if (frame.captureBackdrop)
     g.captureBackdrop(frame.captureBackdrop, frame.backdropBlurRadius, screen, stats_);
   g.drawUi(frame.ui, screen, stats_);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/internal/renderer_gl.h"
 #include "engine/render/primitives.h"
-#include "engine/render/renderer_gl.h"
 
 namespace engine {
 
@@ -58,9 +58,23 @@ float viewDepth(const CameraView& camera, Vector3 p) {
 
 }  // namespace
 
-void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, RenderStats& stats) {
+void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, PassKind kind,
+                               const TargetClear& clear, RenderStats& stats) {
   CameraView camera = sanitized(pass.camera);
   camera.targetSize = {static_cast<float>(target.width), static_cast<float>(target.height)};
+  passFog = pass.fog;
+  // The depth maps are drawn first (in prepareMeshes), then the target is
+  // bound and cleared: one switch of framebuffer, which llvmpipe pays for.
+  const MeshBatch batch = prepareMeshes(pass.meshes, camera, kind, stats);
+  glBindFramebuffer(GL_FRAMEBUFFER, clear.framebuffer);
+  glViewport(0, 0, target.width, target.height);
+  glDepthMask(GL_TRUE);
+  if (clear.color) {
+    glClearColor(clear.clearColor.r, clear.clearColor.g, clear.clearColor.b, clear.clearColor.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
   const ViewportRect& r = camera.viewport;
   glViewport(static_cast<GLint>(r.x * target.width), static_cast<GLint>(r.y * target.height),
              static_cast<GLsizei>(r.width * target.width),
@@ -70,8 +84,15 @@ void Renderer::Impl::drawScene(const ScenePass& pass, WindowSize target, RenderS
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // our meshes' outward winding, seen through a left-handed camera
-  passFog = pass.fog;
-  drawMeshes(pass.meshes, camera, stats);
+  const RenderFeatures& features = frame->features;
+  if (!batch.empty()) drawOpaqueMeshes(batch, camera, stats);
+  // After the opaque meshes, so the sky only fills what they left.
+  if (kind == PassKind::World && features.skyDome) drawSky(camera, stats);
+  if (!batch.empty() && batch.visibleIndices > batch.opaqueIndices) {
+    useMeshProgram(batch.detailed ? detailProgram(kAnyPattern) : meshProgram, batch.detailed,
+                   camera);
+    drawMeshRange(batch.opaqueIndices, batch.visibleIndices - batch.opaqueIndices, true, stats);
+  }
   drawLines(pass.lines, camera, stats);
   drawBillboards(pass.billboards, camera, stats);
   glDepthMask(GL_TRUE);
@@ -118,11 +139,13 @@ bool isRound(PrimitiveMesh m) {
   return m == PrimitiveMesh::Sphere || m == PrimitiveMesh::Capsule || m == PrimitiveMesh::Cylinder;
 }
 
-constexpr float kLowDetailPixels = 40.0f;  // radius on screen below which round shapes go coarse
+// Radii on screen below which round shapes go coarse, and coarser still.
+constexpr float kLowDetailPixels = 40.0f;
+constexpr float kTinyPixels = 10.0f;
 
 }  // namespace
 
-void Renderer::Impl::setPointLights(const CameraView& camera) {
+void Renderer::Impl::setPointLights(const MeshProgram& program, const CameraView& camera) {
   // The nearest few to the camera: what the player looks at is lit right.
   const std::vector<PointLight>& all = frame->pointLights;
   nearestLights.clear();
@@ -148,16 +171,22 @@ void Renderer::Impl::setPointLights(const CameraView& camera) {
     color[i * 3 + 1] = c.g;
     color[i * 3 + 2] = c.b;
   }
-  glUniform1i(meshProgram.pointCount, static_cast<GLint>(n));
-  glUniform4fv(meshProgram.pointPositionRange, kMaxPointLights, positionRange);
-  glUniform3fv(meshProgram.pointColor, kMaxPointLights, color);
+  glUniform1i(program.pointCount, static_cast<GLint>(n));
+  glUniform4fv(program.pointPositionRange, kMaxPointLights, positionRange);
+  glUniform3fv(program.pointColor, kMaxPointLights, color);
 }
 
-void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const CameraView& camera,
-                                RenderStats& stats) {
-  if (draws.empty()) return;
-  const Matrix4 vp = viewProjectionMatrix(camera);
-  const Frustum frustum(vp);
+namespace {
+// kOccluder: large enough to matter in the half-metre height map.
+constexpr uint8_t kSeen = 1, kCaster = 2, kOccluder = 4;
+constexpr float kOccluderRadius = 0.6f;  // metres
+}  // namespace
+
+// What each draw is for: seen by the camera, casting into the depth maps, or
+// both; `order` gets the draws with a role, `keys` their mesh and detail.
+void Renderer::Impl::classifyDraws(const std::vector<MeshDraw>& draws, const CameraView& camera,
+                                   bool depthMaps, RenderStats& stats) {
+  const Frustum frustum(viewProjectionMatrix(camera));
   // Pixels per metre at depth 1 (perspective) or at any depth (orthographic).
   const float viewHeight = camera.viewport.height * camera.targetSize.y;
   const float pixelsPerMetre =
@@ -165,93 +194,194 @@ void Renderer::Impl::drawMeshes(const std::vector<MeshDraw>& draws, const Camera
           ? viewHeight * 0.5f / camera.orthographicSize
           : viewHeight * 0.5f / std::tan(camera.fieldOfView * math::kDegToRad * 0.5f);
   const Vector3 forward = cameraForward(camera);
-
-  // The visible draws and the mesh (shape and detail) each one uses.
   order.clear();
   keys.resize(draws.size());
+  roles.resize(draws.size());
   for (uint32_t i = 0; i < draws.size(); ++i) {
     const MeshDraw& d = draws[i];
     const Vector3 centre = d.model.position();
     const float radius = primitiveBoundingRadius(d.mesh) * largestAxisScale(d.model);
-    if (!frustum.touches(centre, radius)) {
-      ++stats.culled;
-      continue;
-    }
-    bool low = false;
+    uint8_t role = frustum.touches(centre, radius) ? kSeen : 0;
+    if (!role) ++stats.culled;
+    if (depthMaps && d.lit && d.color.a >= 1.0f &&
+        (centre - casterCentre).magnitude() < casterRadius + radius)
+      role |= radius >= kOccluderRadius ? kCaster | kOccluder : kCaster;
+    roles[i] = role;
+    if (!role) continue;
+    MeshDetail detail = MeshDetail::High;
     if (isRound(d.mesh)) {
       const float depth =
           std::max(Vector3::dot(centre - camera.position, forward), camera.nearClip);
       const float pixels = radius * pixelsPerMetre / (camera.orthographic ? 1.0f : depth);
-      low = pixels < kLowDetailPixels;
+      if (pixels < kLowDetailPixels)
+        detail = pixels < kTinyPixels ? MeshDetail::Shadow : MeshDetail::Low;
     }
-    keys[i] = static_cast<uint8_t>(static_cast<int>(d.mesh) * 2 + (low ? 1 : 0));
+    keys[i] =
+        static_cast<uint8_t>(static_cast<int>(d.mesh) * kMeshDetails + static_cast<int>(detail));
     order.push_back(i);
   }
-  if (order.empty()) return;
-  // Opaque draws first, then blended ones from far to near.
-  const auto firstBlended = std::stable_partition(
-      order.begin(), order.end(), [&](uint32_t i) { return draws[i].color.a >= 1.0f; });
-  std::stable_sort(firstBlended, order.end(), [&](uint32_t a, uint32_t b) {
+}
+
+Renderer::Impl::MeshBatch Renderer::Impl::prepareMeshes(const std::vector<MeshDraw>& draws,
+                                                        const CameraView& camera, PassKind kind,
+                                                        RenderStats& stats) {
+  MeshBatch batch;
+  const RenderFeatures& features = frame->features;
+  const bool depthMaps = kind == PassKind::World && (features.shadows || features.occlusion);
+  batch.detailed = depthMaps || (kind != PassKind::Texture && features.surfaces);
+  shadowsDrawn = occlusionDrawn = false;
+  if (draws.empty()) return batch;
+  if (depthMaps) fitDepthMaps(camera);
+  classifyDraws(draws, camera, depthMaps, stats);
+  if (order.empty()) return batch;
+  // Seen opaque draws first (by pattern), then seen blended ones from far to
+  // near, then casters only.
+  const auto firstBlended = std::stable_partition(order.begin(), order.end(), [&](uint32_t i) {
+    return (roles[i] & kSeen) && draws[i].color.a >= 1.0f;
+  });
+  const auto firstUnseen = std::stable_partition(
+      firstBlended, order.end(), [&](uint32_t i) { return (roles[i] & kSeen) != 0; });
+  std::stable_sort(firstBlended, firstUnseen, [&](uint32_t a, uint32_t b) {
     return viewDepth(camera, draws[a].model.position()) >
            viewDepth(camera, draws[b].model.position());
   });
+  auto patternOf = [&](uint32_t i) {
+    return features.surfaces && batch.detailed ? static_cast<int>(draws[i].pattern) : 0;
+  };
+  std::stable_sort(order.begin(), firstBlended,
+                   [&](uint32_t a, uint32_t b) { return patternOf(a) < patternOf(b); });
   const auto opaqueCount = static_cast<size_t>(firstBlended - order.begin());
+  const auto seenCount = static_cast<size_t>(firstUnseen - order.begin());
 
-  // Every visible draw's vertices in world space, opaque ones first.
-  batchVertices.clear();
-  batchIndices.clear();
-  size_t opaqueIndices = 0;
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (i == opaqueCount) opaqueIndices = batchIndices.size();
-    const MeshDraw& d = draws[order[i]];
-    const MeshData& mesh = meshes[keys[order[i]]];
-    const NormalMatrix normals(d.model);
-    const auto base = static_cast<uint32_t>(batchVertices.size());
-    const float lit = d.lit ? 1.0f : 0.0f;
-    for (const MeshVertex& v : mesh.vertices) {
-      batchVertices.push_back(
-          {d.model.multiplyPoint3x4(v.position), normals * v.normal, d.color, lit});
+  streamMeshes(draws);
+  // Where each pattern's opaque draws, the opaque ones and the seen ones end.
+  batch.opaqueIndices = batch.visibleIndices = batchIndices.size();
+  opaqueRanges.clear();
+  size_t counted = 0;
+  for (size_t i = 0; i < seenCount; ++i) {
+    if (i == opaqueCount) batch.opaqueIndices = counted;
+    const size_t n = meshes[keys[order[i]]].indices.size();
+    if (i < opaqueCount) {
+      const int pattern = patternOf(order[i]);
+      if (opaqueRanges.empty() || opaqueRanges.back().pattern != pattern)
+        opaqueRanges.push_back({pattern, counted, 0});
+      opaqueRanges.back().count += n;
     }
-    for (uint32_t index : mesh.indices) batchIndices.push_back(base + index);
+    counted += n;
   }
-  if (opaqueCount == order.size()) opaqueIndices = batchIndices.size();
+  batch.visibleIndices = counted;
+  uploadMeshes(camera, depthMaps, stats);
+  stats.meshInstances += static_cast<int>(seenCount);
+  return batch;
+}
 
-  glUseProgram(meshProgram.id);
-  glUniformMatrix4fv(meshProgram.viewProjection, 1, GL_FALSE, vp.data());
-  const SunLight& sun = frame->sun;
-  Vector3 dir = sun.direction.normalized();
-  if (dir == Vector3::zero()) dir = Vector3::down();
-  setVector(meshProgram.sunDirection, dir);
-  setColor(meshProgram.sunColor, sun.color * std::max(0.0f, sun.intensity));
-  setColor(meshProgram.ambient, frame->ambient);
-  setPointLights(camera);
-  setFog(meshProgram.fog, frame->fog, passFog, camera.position);
-
+// The stream to the GPU; the depth maps drawn from it before the seen indices
+// take the element buffer.
+void Renderer::Impl::uploadMeshes(const CameraView& camera, bool depthMaps, RenderStats& stats) {
   glBindVertexArray(batchVao);
   glBindBuffer(GL_ARRAY_BUFFER, batchVertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices.size() * sizeof(BatchVertex)),
                batchVertices.data(), GL_STREAM_DRAW);
+  if (depthMaps && !casterIndices.empty()) drawDepthMaps(camera, stats);
+  glBindVertexArray(batchVao);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIndexBuffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                static_cast<GLsizeiptr>(batchIndices.size() * sizeof(uint32_t)), batchIndices.data(),
                GL_STREAM_DRAW);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  if (opaqueIndices > 0) {
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(opaqueIndices), GL_UNSIGNED_INT, nullptr);
-    ++stats.drawCalls;
+}
+
+// Every draw in `order` into world space, one vertex stream; casters' indices
+// apart, round ones from their coarsest shape (the vertex work of a pass is
+// llvmpipe's single-threaded part).
+void Renderer::Impl::streamMeshes(const std::vector<MeshDraw>& draws) {
+  batchVertices.clear();
+  batchIndices.clear();
+  casterIndices.clear();
+  heightIndices.clear();
+  for (uint32_t drawIndex : order) {
+    const MeshDraw& d = draws[drawIndex];
+    const NormalMatrix normals(d.model);
+    const float lit = d.lit ? 1.0f : 0.0f;
+    const Vector3 secondary{d.secondary.r, d.secondary.g, d.secondary.b};
+    const float pattern = frame->features.surfaces ? static_cast<float>(d.pattern) : 0.0f;
+    const float scale = d.patternScale > 0.0f ? d.patternScale : 1.0f;
+    auto stream = [&](const MeshData& mesh) {
+      const auto base = static_cast<uint32_t>(batchVertices.size());
+      for (const MeshVertex& v : mesh.vertices) {
+        batchVertices.push_back({d.model.multiplyPoint3x4(v.position), normals * v.normal, d.color,
+                                 lit, secondary, pattern, scale});
+      }
+      return base;
+    };
+    const uint8_t role = roles[drawIndex];
+    const MeshData& seen = meshes[keys[drawIndex]];
+    uint32_t seenBase = 0;
+    if (role & kSeen) {
+      seenBase = stream(seen);
+      for (uint32_t index : seen.indices) batchIndices.push_back(seenBase + index);
+    }
+    if (role & kCaster) {
+      const bool round = isRound(d.mesh);
+      const size_t castKey = static_cast<size_t>(d.mesh) * kMeshDetails +
+                             static_cast<size_t>(round ? MeshDetail::Shadow : MeshDetail::High);
+      const MeshData& cast = meshes[castKey];
+      const bool shared = (role & kSeen) && keys[drawIndex] == castKey;
+      const uint32_t base = shared ? seenBase : stream(cast);
+      for (uint32_t index : cast.indices) casterIndices.push_back(base + index);
+      if (role & kOccluder)
+        for (uint32_t index : cast.indices) heightIndices.push_back(base + index);
+    }
   }
-  // Blended draws keep their far-to-near order: GL draws a call's triangles in order.
-  if (batchIndices.size() > opaqueIndices) {
+  sunCasterIndices = casterIndices.size();
+  casterIndices.insert(casterIndices.end(), heightIndices.begin(), heightIndices.end());
+}
+
+void Renderer::Impl::drawOpaqueMeshes(const MeshBatch& batch, const CameraView& camera,
+                                      RenderStats& stats) {
+  if (!batch.detailed) {
+    useMeshProgram(meshProgram, false, camera);
+    drawMeshRange(0, batch.opaqueIndices, false, stats);
+    return;
+  }
+  for (const PatternRange& r : opaqueRanges) {
+    useMeshProgram(detailProgram(r.pattern), true, camera);
+    drawMeshRange(r.first, r.count, false, stats);
+  }
+}
+
+void Renderer::Impl::useMeshProgram(const MeshProgram& p, bool detailed, const CameraView& camera) {
+  glUseProgram(p.id);
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, viewProjectionMatrix(camera).data());
+  const SunLight& sun = frame->sun;
+  Vector3 dir = sun.direction.normalized();
+  if (dir == Vector3::zero()) dir = Vector3::down();
+  setVector(p.sunDirection, dir);
+  setColor(p.sunColor, sun.color * std::max(0.0f, sun.intensity));
+  setColor(p.ambient, frame->ambient);
+  setColor(p.groundAmbient, frame->groundAmbient);
+  setPointLights(p, camera);
+  setFog(p.fog, frame->fog, passFog, camera.position);
+  if (detailed) bindDepthMaps(p);
+  glBindVertexArray(batchVao);
+  glBindBuffer(GL_ARRAY_BUFFER, batchVertexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIndexBuffer);
+}
+
+// Blended draws keep their far-to-near order: GL draws a call's triangles in order.
+void Renderer::Impl::drawMeshRange(size_t first, size_t count, bool blended, RenderStats& stats) {
+  if (count == 0) return;
+  if (blended) {
     alphaBlending();
     glDepthMask(GL_FALSE);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchIndices.size() - opaqueIndices),
-                   GL_UNSIGNED_INT, reinterpret_cast<void*>(opaqueIndices * sizeof(uint32_t)));
-    ++stats.drawCalls;
-    glDepthMask(GL_TRUE);
+  } else {
     glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
   }
-  stats.meshInstances += static_cast<int>(order.size());
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                 reinterpret_cast<void*>(first * sizeof(uint32_t)));
+  ++stats.drawCalls;
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
 }
 
 void Renderer::Impl::drawBillboards(const std::vector<Billboard>& billboards,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/renderer_gl.h"
+#include "engine/render/internal/renderer_gl.h"
 
 namespace engine {
 

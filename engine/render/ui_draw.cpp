@@ -1,5 +1,8 @@
 #include "engine/render/ui_draw.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/ui/graphic.h"
 #include "engine/ui/sprites.h"
 
@@ -49,6 +52,18 @@ void appendUiDrawCommands(const std::vector<UIDrawItem>& items, const SpriteText
       }
     } else {
       continue;  // a bare graphic only takes touches
+    }
+    if (const Color& s = item.graphic->shadow; s.a > 0.0f) {
+      // Four copies a pixel or two off diagonally: a dark rim all round that
+      // reads against the sky and the ground alike.
+      const float o = std::max(1.0f, std::round(2.0f * item.pixelsPerUnit));
+      for (const Vector2 offset :
+           {Vector2{o, -o}, Vector2{-o, -o}, Vector2{o, o}, Vector2{-o, o}}) {
+        UiDrawCommand rim = c;
+        rim.position += offset;
+        rim.color = {s.r, s.g, s.b, s.a * item.color.a};
+        out.push_back(std::move(rim));
+      }
     }
     out.push_back(std::move(c));
   }

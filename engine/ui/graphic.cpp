@@ -10,7 +10,9 @@
 namespace engine {
 
 void Graphic::reflect(TypeBuilder& t) {
-  t.field("color", &Graphic::color).field("raycastTarget", &Graphic::raycastTarget);
+  t.field("color", &Graphic::color)
+      .field("raycastTarget", &Graphic::raycastTarget)
+      .field("shadow", &Graphic::shadow);
 }
 
 // ---- Image ----

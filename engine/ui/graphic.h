@@ -18,6 +18,10 @@ class Graphic : public Component {
  public:
   Color color = Color::white();
   bool raycastTarget = true;
+  // A dark rim round the graphic (copies a pixel or two off each diagonal),
+  // in this colour: labels and icons stay readable over the bright sky and the
+  // dark ground alike. Clear (the default) draws none.
+  Color shadow = Color::clear();
 
   static void reflect(TypeBuilder& t);
 };

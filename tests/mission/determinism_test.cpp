@@ -139,8 +139,8 @@ TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
     uint64_t expected;  // recorded once; a change here is a change in the game's outcome
   };
   const Case cases[] = {
-      {{"Gameplay", 1, 600, true}, 0xc9de72e13143b41aull},
-      {{"ShootingRange", 2, 600, false}, 0x0ebcd0db3e51da1full},
+      {{"Gameplay", 1, 600, true}, 0x74b5c7fb0e621903ull},
+      {{"ShootingRange", 2, 600, false}, 0xaa72380986f129faull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.run.scene);

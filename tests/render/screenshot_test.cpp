@@ -68,9 +68,11 @@ class Screenshot : public ::testing::Test {
     if (window_->drawableSize() != WindowSize{kWidth, kHeight}) window_->setSize(kWidth, kHeight);
   }
 
-  // Eye height 1.7 m looking along +z, lit from behind the camera.
+  // Eye height 1.7 m looking along +z, lit from behind the camera; the plain
+  // renderer (flat colours and a flat sky), whose colours the cases work out.
   static FrameDescription baseFrame() {
     FrameDescription f;
+    f.features = {false, false, false, false};
     f.skyColor = kSky;
     f.sun.direction = {0, -0.5f, 1};
     f.world.camera.position = {0, 1.7f, 0};

@@ -4,7 +4,9 @@
 #include "engine/render/ui_draw.h"
 
 #include <gtest/gtest.h>
+
 #include <stb_image.h>
+#include <cmath>
 
 #include <cstdlib>
 
@@ -83,6 +85,29 @@ TEST_F(UiDrawTest, ImagesAndTextsBecomeCommandsInDrawOrder) {
   hud->addComponent<CanvasGroup>().alpha = 0.5f;
   rt.step(0.02f);
   EXPECT_FLOAT_EQ(rs().lastFrame().ui[0].color.a, 0.5f);
+}
+
+TEST_F(UiDrawTest, AShadowedLabelDrawsARimRoundItFirst) {
+  Text& text = label("AMMO 30", 100, 200);
+  text.shadow = {0, 0, 0, 0.8f};
+  hud->addComponent<CanvasGroup>().alpha = 0.5f;
+  rs().setHeadlessScreenSize({1280, 720});
+  rt.step(0.02f);
+  const std::vector<UiDrawCommand>& ui = rs().lastFrame().ui;
+  ASSERT_EQ(ui.size(), 5u);
+  const UiDrawCommand& label = ui[4];
+  EXPECT_EQ(label.color, (Color{0, 0, 0, 0.5f})) << "the label itself last";
+  Vector2 spread;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ui[i].text, "AMMO 30");
+    EXPECT_FLOAT_EQ(ui[i].color.a, 0.4f) << "the rim fades with its group";
+    const Vector2 d = ui[i].position - label.position;
+    EXPECT_FLOAT_EQ(std::fabs(d.x), 2.0f);
+    EXPECT_FLOAT_EQ(std::fabs(d.y), 2.0f);
+    spread += d;
+  }
+  EXPECT_EQ(spread, Vector2(0, 0)) << "one copy off each diagonal";
 }
 
 TEST(SpriteTexels, CoverageBecomesAlpha) {

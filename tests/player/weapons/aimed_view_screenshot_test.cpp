@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/game_types.h"
@@ -57,7 +58,8 @@ TEST(AimedView, TheWeaponInTheSightsAndAMarkOnTheWall) {
   input->fireHold = true;
   rt.step(kFrame);
   input->fireHold = false;
-  for (int i = 0; i < 20; ++i) rt.step(kFrame);
+  // Long enough for the impact's dust to settle off the mark.
+  for (int i = 0; i < 50; ++i) rt.step(kFrame);
   EXPECT_EQ(pistol->shotsFired(), before + 1);
 
   const auto hit =
@@ -73,10 +75,15 @@ TEST(AimedView, TheWeaponInTheSightsAndAMarkOnTheWall) {
   const int mx = static_cast<int>(mark.x), my = static_cast<int>(mark.y);
   const test_support::Rgb plate = shot.at(mx - 190, my - 40);
   EXPECT_GT(plate.b, plate.r + 0.05f) << "the blue-grey plate round the mark";
-  for (auto [dx, dy] : {std::pair{30, 0}, {-30, 0}, {0, 30}, {0, -30}}) {
-    const test_support::Rgb m = shot.at(mx + dx, my + dy);
-    EXPECT_LT(m.sum(), plate.sum() - 0.4f)
-        << "the bullet mark where the shot hit, at " << dx << "," << dy;
+  // The mark is a hole a hand wide: dark within a few pixels of the hit (the
+  // recoil has moved the view a little since), the plate again further out.
+  float darkest = 3.0f;
+  for (int dy = -12; dy <= 12; ++dy)
+    for (int dx = -12; dx <= 12; ++dx) darkest = std::min(darkest, shot.at(mx + dx, my + dy).sum());
+  EXPECT_LT(darkest, plate.sum() - 0.4f) << "the bullet mark where the shot hit";
+  for (auto [dx, dy] : {std::pair{60, 0}, {-60, 0}, {0, 60}, {0, -60}}) {
+    EXPECT_GT(shot.at(mx + dx, my + dy).sum(), darkest + 0.3f)
+        << "a hole, not a sheet over the plate, at " << dx << "," << dy;
   }
   const test_support::Rgb gun = shot.at(820, 60);
   EXPECT_LT(gun.sum(), 1.0f) << "the dark pistol low in the aimed view";
