@@ -1,8 +1,31 @@
 #include "menus/menu_types.h"
 
+#include "engine/core/reflection.h"
+#include "menus/loading_ad.h"
+#include "menus/menu_fade.h"
+#include "menus/ui_level_selection.h"
+#include "menus/ui_loading.h"
+#include "menus/ui_main.h"
+#include "menus/ui_manager.h"
+#include "menus/ui_popup.h"
+#include "menus/ui_screen.h"
+#include "menus/ui_setting.h"
+#include "menus/weapon_preview.h"
+
 namespace kestrel {
 
-// Nothing of this folder is placed in scenes yet.
-void registerMenuTypes() {}
+void registerMenuTypes() {
+  auto& types = engine::TypeRegistry::global();
+  types.ensure<UIManager>();
+  types.ensure<UIScreen>();
+  types.ensure<UIPopup>();
+  types.ensure<MenuFade>();
+  types.ensure<UIMain>();
+  types.ensure<UISetting>();
+  types.ensure<UILevelSelection>();
+  types.ensure<UILoading>();
+  types.ensure<LoadingAd>();
+  types.ensure<WeaponPreview>();
+}
 
 }  // namespace kestrel

@@ -1,0 +1,26 @@
+#include "menus/weapon_preview.h"
+
+#include "engine/ui/graphic.h"
+#include "profile/game_configuration.h"
+
+namespace kestrel {
+
+void WeaponPreview::reflect(engine::TypeBuilder& t) {
+  t.field("txt_Weapon", &WeaponPreview::txt_Weapon)
+      .field("slotNames", &WeaponPreview::slotNames)
+      .operation("Refresh", &WeaponPreview::Refresh);
+}
+
+std::string WeaponPreview::equippedName() const {
+  const int slot = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedWeapon);
+  if (slot >= 0 && slot < static_cast<int>(slotNames.size()) &&
+      !slotNames[static_cast<size_t>(slot)].empty())
+    return slotNames[static_cast<size_t>(slot)];
+  return "Weapon " + std::to_string(slot);
+}
+
+void WeaponPreview::Refresh() {
+  if (txt_Weapon) txt_Weapon->text = equippedName();
+}
+
+}  // namespace kestrel
