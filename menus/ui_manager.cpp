@@ -68,7 +68,8 @@ void UIManager::registerChildren() {
       break;
     }
   }
-  fade_ = runtime().findObjectOfType<MenuFade>();
+  // The overlay may not be awake yet: its object activates after this one.
+  fade_ = runtime().findObjectOfType<MenuFade>(true);
   UpdateValues();
 }
 

@@ -49,6 +49,8 @@ void UIPopup::awake() {
   button1Text_ = labelOf(button1_.get());
   button2Text_ = labelOf(button2_.get());
   if (auto* rect = getComponent<engine::RectTransform>()) restPosition_ = rect->anchoredPosition;
+  // It starts away, to be shown by the manager.
+  visibility = false;
   setScale(0);
   lockTouches(false);
 }
