@@ -30,6 +30,7 @@ class UILoading : public engine::Component {
   static void reflect(engine::TypeBuilder& t);
 
  protected:
+  void awake() override { show(0); }
   void update() override;
 
  private:
