@@ -1,0 +1,57 @@
+// The scripted path of tests/app/menu_to_mission_and_back.input, played
+// headless with a check at every stage: boot, main menu, weapon screen, level
+// selection, loading, mission 1, pause, main menu, main menu again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/input/input_system.h"
+#include "hud/ui_controller.h"
+#include "mission/game_controller.h"
+#include "mission/level_controller.h"
+#include "tests/menus/menu_fixture.h"
+
+namespace kestrel::test {
+namespace {
+
+TEST_F(MenuFixture, ScriptedPathFromBootIntoMissionOneAndBackToTheMenu) {
+  ASSERT_EQ(rt->system<engine::InputSystem>().playScript(
+                std::string(KESTREL_SOURCE_DIR) + "/tests/app/menu_to_mission_and_back.input"),
+            "");
+  boot();
+  auto until = [&](float t) {
+    while (rt->time().unscaledTime() < t) frames(1);
+  };
+  auto menuScreen = [&] {
+    return rt->activeScene().name() == "MainMenu" ? manager().GetActiveScreen()
+                                                  : static_cast<UIScreenType>(-1);
+  };
+  until(2.9f);
+  EXPECT_EQ(menuScreen(), UIScreenType::WeaponSelection);
+  until(3.9f);
+  EXPECT_EQ(menuScreen(), UIScreenType::LevelSelection);
+  until(5.0f);
+  EXPECT_EQ(menuScreen(), UIScreenType::Loading);
+  until(7.0f);
+  ASSERT_EQ(rt->activeScene().name(), "Gameplay");
+  GameController* gc = GameController::current(*rt);
+  ASSERT_TRUE(gc && gc->level);
+  EXPECT_EQ(&gc->level->gameObject(), gc->levels[0].get()) << "mission 1";
+  until(12.5f);
+  EXPECT_TRUE(UIController::current(*rt)->hudParent->activeSelf()) << "started";
+  until(19.9f);
+  EXPECT_TRUE(UIController::current(*rt)->pauseMenuParent->activeSelf()) << "paused";
+  EXPECT_EQ(rt->time().timeScale(), 0.0f);
+  until(21.0f);
+  ASSERT_EQ(rt->activeScene().name(), "MainMenu");
+  EXPECT_EQ(rt->time().timeScale(), 1.0f);
+  until(22.4f);
+  EXPECT_TRUE(popup().isVisible()) << "the rating prompt of a later menu load";
+  until(24.0f);
+  EXPECT_FALSE(popup().isVisible());
+  EXPECT_EQ(menuScreen(), UIScreenType::MainMenu);
+}
+
+}  // namespace
+}  // namespace kestrel::test
