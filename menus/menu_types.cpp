@@ -1,8 +1,10 @@
 #include "menus/menu_types.h"
 
 #include "engine/core/reflection.h"
+#include "menus/dialog_box.h"
 #include "menus/loading_ad.h"
 #include "menus/menu_fade.h"
+#include "menus/menu_prompts.h"
 #include "menus/ui_level_selection.h"
 #include "menus/ui_loading.h"
 #include "menus/ui_main.h"
@@ -26,6 +28,8 @@ void registerMenuTypes() {
   types.ensure<UILoading>();
   types.ensure<LoadingAd>();
   types.ensure<WeaponPreview>();
+  types.ensure<DialogBox>();
+  types.ensure<MenuPrompts>();
 }
 
 }  // namespace kestrel

@@ -19,6 +19,7 @@ TEST_F(MenuFixture, ScriptedPathFromBootIntoMissionOneAndBackToTheMenu) {
   ASSERT_EQ(rt->system<engine::InputSystem>().playScript(
                 std::string(KESTREL_SOURCE_DIR) + "/tests/app/menu_to_mission_and_back.input"),
             "");
+  consentAnswered = false;  // the script answers the first-run prompts
   boot();
   auto until = [&](float t) {
     while (rt->time().unscaledTime() < t) frames(1);
@@ -27,6 +28,9 @@ TEST_F(MenuFixture, ScriptedPathFromBootIntoMissionOneAndBackToTheMenu) {
     return rt->activeScene().name() == "MainMenu" ? manager().GetActiveScreen()
                                                   : static_cast<UIScreenType>(-1);
   };
+  until(1.9f);
+  EXPECT_EQ(GameConfiguration::GetStringGameKeyValue("UserConsent"), "True");
+  EXPECT_EQ(GameConfiguration::GetStringGameKeyValue("IPPermission"), "true");
   until(2.9f);
   EXPECT_EQ(menuScreen(), UIScreenType::WeaponSelection);
   until(3.9f);

@@ -16,6 +16,7 @@
 #include "menus/menu_services.h"
 #include "menus/ui_manager.h"
 #include "menus/ui_screen.h"
+#include "profile/game_configuration.h"
 #include "profile/profile.h"
 
 namespace kestrel::test {
@@ -40,7 +41,14 @@ class MenuFixture : public ::testing::Test {
   // A new start of the program on the same profile.
   void restart() { rt = newRuntime(); }
 
+  // Tests of other things start with the consent prompts answered, so no
+  // dialog lies over the menu they press.
+  bool consentAnswered = true;
   void boot() {
+    if (consentAnswered) {
+      GameConfiguration::SetStringGameKeyValue("ConsentReceived", "true");
+      GameConfiguration::SetStringGameKeyValue("IPPermission", "true");
+    }
     ASSERT_EQ(rt->system<engine::SceneManager>().loadSceneNow(0), "");
     frames(3);
     ASSERT_EQ(rt->activeScene().name(), "MainMenu");

@@ -78,7 +78,7 @@ TEST_F(MenuFixture, FirstRunCashNeverOverwritesCashAlreadyThere) {
     bool stored;
     int cash, expected;
   };
-  for (const Case c : {Case{false, 0, 1800}, Case{true, 5000, 5000}, Case{true, 0, 0}}) {
+  for (const Case& c : {Case{false, 0, 1800}, Case{true, 5000, 5000}, Case{true, 0, 0}}) {
     SCOPED_TRACE(c.cash);
     Profile::reset();
     if (c.stored) GC::SetIntegerGameKeyValue("Dollars", c.cash);
