@@ -1,12 +1,14 @@
 #include "menus/first_run_claim.h"
 
 #include "engine/core/runtime.h"
+#include "engine/core/scene.h"
 #include "profile/game_configuration.h"
 
 namespace kestrel {
 
 namespace {
-// Published with the claiming component as owner: the claim goes with its scene.
+// Published with an object of the active scene as owner: the claim goes with
+// that scene, also when the claimer itself survives scene loads.
 struct FirstRunClaim {};
 FirstRunClaim claimToken;
 }  // namespace
@@ -16,7 +18,10 @@ bool countFirstRun(engine::Component& caller) {
   if (runtime.published<FirstRunClaim>()) return true;
   if (GameConfiguration::GetIntegerGameKeyValue("isPlayedOnce") == 1) return false;
   GameConfiguration::SetIntegerGameKeyValue("isPlayedOnce", 1);
-  runtime.publish<FirstRunClaim>(claimToken, caller);
+  const auto& roots = runtime.activeScene().roots();
+  const engine::Object& owner = roots.empty() ? static_cast<const engine::Object&>(caller)
+                                              : static_cast<const engine::Object&>(*roots.front());
+  runtime.publish<FirstRunClaim>(claimToken, owner);
   return true;
 }
 

@@ -2,9 +2,12 @@
 
 #include "engine/core/reflection.h"
 #include "menus/dialog_box.h"
+#include "menus/in_game_promotion.h"
 #include "menus/loading_ad.h"
 #include "menus/menu_fade.h"
 #include "menus/menu_prompts.h"
+#include "menus/policy_ui.h"
+#include "menus/rate_us_popup.h"
 #include "menus/ui_level_selection.h"
 #include "menus/ui_loading.h"
 #include "menus/ui_main.h"
@@ -30,6 +33,10 @@ void registerMenuTypes() {
   types.ensure<WeaponPreview>();
   types.ensure<DialogBox>();
   types.ensure<MenuPrompts>();
+  types.ensure<InGamePromotion>();
+  types.ensure<PolicyUI>();
+  types.ensure<PolicyUIButton>();
+  types.ensure<RateUS_Popup>();
 }
 
 }  // namespace kestrel

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/render/render_system.h"
+#include "menus/dialog_box.h"
+#include "menus/menu_prompts.h"
 #include "menus/ui_main.h"
 #include "profile/game_configuration.h"
 #include "tests/menus/menu_fixture.h"
@@ -75,7 +77,16 @@ const Rgb kButton = hex(0x3a6fd8), kLocked = hex(0x3b4452), kHeader = hex(0x232d
 TEST_F(MenuScreenshot, EveryScreenAndPrompt) {
   GameConfiguration::SetIntegerGameKeyValue("TotalLevelClear", 4);
   GameConfiguration::SetIntegerGameKeyValue("SelectedLevel", 2);
+  consentAnswered = false;
   boot();
+  frames(10);
+  shoot("menu_prompt_age");
+  expectColour(400, 230, kButton, "age: Yes");
+  the<MenuPrompts>().current()->NegativeButtonCallBack();
+  frames(10);
+  shoot("menu_prompt_permission");
+  expectColour(400, 230, kButton, "permission: Yes");
+  the<MenuPrompts>().current()->PositiveButtonCallBack();
   seconds(1.5f);
   auto go = [&](UIScreenType s) {
     manager().GoToScreen(s);
