@@ -3,6 +3,7 @@
 #include "engine/core/reflection.h"
 #include "menus/dialog_box.h"
 #include "menus/in_game_promotion.h"
+#include "menus/level_btn_controller.h"
 #include "menus/loading_ad.h"
 #include "menus/menu_fade.h"
 #include "menus/menu_prompts.h"
@@ -37,6 +38,7 @@ void registerMenuTypes() {
   types.ensure<PolicyUI>();
   types.ensure<PolicyUIButton>();
   types.ensure<RateUS_Popup>();
+  types.ensure<LevelBtnController>();
 }
 
 }  // namespace kestrel

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
+#include "menus/level_btn_controller.h"
 #include "menus/loading_ad.h"
 #include "menus/scene_loading.h"
 #include "menus/ui_level_selection.h"
@@ -149,6 +150,39 @@ TEST(LoadPercentage, ShortestTextOfTheRoundedPercentage) {
   const std::vector<std::pair<float, std::string>> cases = {
       {0, "0 %"}, {0.455f, "45.5 %"}, {0.9f, "90 %"}, {0.12345f, "12.35 %"}, {1, "100 %"}};
   for (const auto& [p, text] : cases) EXPECT_EQ(formatLoadPercentage(p), text) << p;
+}
+
+}  // namespace
+}  // namespace kestrel::test
+
+namespace kestrel::test {
+namespace {
+
+TEST_F(MenuFixture, LevelMapShowsUpToTheNextUnclearedMissionAndMarksIt) {
+  GameConfiguration::SetIntegerGameKeyValue("LevelsCleared", 2);
+  boot();
+  std::vector<engine::GameObject*> buttons, circles;
+  engine::GameObject& map = rt->activeScene().createObject("Map");
+  map.setActive(false);
+  for (int n = 1; n <= 5; ++n) {
+    engine::GameObject& b =
+        rt->activeScene().createObject("Level " + std::to_string(n), &map.transform());
+    engine::GameObject& circle = rt->activeScene().createObject("Circle", &b.transform());
+    circle.setActive(false);
+    auto& controller = b.addComponent<LevelBtnController>();
+    controller.levelNumber = n;
+    controller.selectedCircle = &circle;
+    buttons.push_back(&b);
+    circles.push_back(&circle);
+  }
+  Globals::currentLevelNumber = 1;
+  map.setActive(true);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(buttons[static_cast<size_t>(i)]->activeSelf(), i < 3);
+    EXPECT_EQ(circles[static_cast<size_t>(i)]->activeSelf(), i == 2);
+  }
+  EXPECT_EQ(Globals::currentLevelNumber, 3);
 }
 
 }  // namespace
