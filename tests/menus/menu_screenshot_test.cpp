@@ -149,5 +149,45 @@ TEST_F(MenuScreenshot, EveryScreenAndPrompt) {
   expectColour(300, 350, kTrack, "the empty bar");
 }
 
+TEST_F(MenuScreenshot, OtherWindowShapesKeepTheMenuWholeAndInPlace) {
+  struct Shape {
+    int width, height;
+  };
+  for (const Shape& shape : {Shape{1600, 720}, Shape{1024, 768}, Shape{960, 540}}) {
+    const std::string name =
+        "menu_main_" + std::to_string(shape.width) + "x" + std::to_string(shape.height);
+    SCOPED_TRACE(name);
+    rt.reset();        // one window at a time
+    Profile::reset();  // a first start each time: no rating prompt over the menu
+    restart();
+    engine::WindowSettings settings;
+    settings.vsync = false;
+    settings.resizable = false;
+    settings.width = shape.width;
+    settings.height = shape.height;
+    std::string error;
+    ASSERT_TRUE(rt->system<engine::RenderSystem>().openWindow(settings, error)) << error;
+    boot();
+    seconds(1.5f);
+    shoot(name);
+    // Every button of the main menu lies on the screen, and Play shows where its rect is.
+    for (const char* button : {"Play", "Settings", "MoreGames", "Exit", "RateUs", "MapSelect"}) {
+      const engine::Rect r = rt->find(std::string("MenuRoot/MainMenuScreen/") + button)
+                                 ->getComponent<engine::RectTransform>()
+                                 ->screenRect();
+      EXPECT_GE(r.min.x, 0) << button;
+      EXPECT_GE(r.min.y, 0) << button;
+      EXPECT_LE(r.max.x, shape.width) << button;
+      EXPECT_LE(r.max.y, shape.height) << button;
+    }
+    const engine::Rect play = rt->find("MenuRoot/MainMenuScreen/Play")
+                                  ->getComponent<engine::RectTransform>()
+                                  ->screenRect();
+    expectColour(static_cast<int>(play.min.x + 0.1f * play.width()),
+                 static_cast<int>(play.center().y), kButton, "Play");
+    expectColour(8, shape.height - 8, kHeader, "header across the top");
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::test
