@@ -71,13 +71,12 @@ void UIMain::showInterstitial() {
   if (AdsManager* ads = AdsManager::current(runtime())) ads->ShowInterstitial();
 }
 
-// side: the PopupInEffects the confirmation slides in from.
-void UIMain::confirm(int side, const std::string& title, const std::string& description,
+void UIMain::confirm(PopupInEffects side, const std::string& title, const std::string& description,
                      std::function<void()> yes, std::function<void()> no) {
   UIManager* manager = UIManager::instance(runtime());
   if (!manager) return;
-  manager->ShowPopup(static_cast<PopupInEffects>(side), UIPopupType::TwoButtonPopup, title,
-                     description, {{"Yes", std::move(yes)}, {"No", std::move(no)}});
+  manager->ShowPopup(side, UIPopupType::TwoButtonPopup, title, description,
+                     {{"Yes", std::move(yes)}, {"No", std::move(no)}});
 }
 
 void UIMain::OnNo() {
@@ -88,8 +87,7 @@ void UIMain::OnNo() {
 void UIMain::OnPrivacyPolicy() {
   playButtonSound(runtime());
   confirm(
-      static_cast<int>(PopupInEffects::Top), "Confirmation",
-      "Do you want to review our privacy policy?",
+      PopupInEffects::Top, "Confirmation", "Do you want to review our privacy policy?",
       [this] {
         MenuServices& services = runtime().system<MenuServices>();
         services.openPage(link_PrivacyPolicy.empty()
@@ -103,8 +101,7 @@ void UIMain::OnPrivacyPolicy() {
 void UIMain::OnMoreGame() {
   playButtonSound(runtime());
   confirm(
-      static_cast<int>(PopupInEffects::Bottom), "Confirmation",
-      "Do you want to play more games from our store?",
+      PopupInEffects::Bottom, "Confirmation", "Do you want to play more games from our store?",
       [this] {
         MenuServices& services = runtime().system<MenuServices>();
         services.openPage(link_MoreGames.empty() ? services.os().buildSettings().moreGamesUrl
@@ -121,8 +118,7 @@ void UIMain::OnRateUs() {
   playButtonSound(runtime());
   const std::string product = runtime().system<MenuServices>().os().productName();
   confirm(
-      static_cast<int>(PopupInEffects::Right), "Rate Us",
-      "Please take a moment to rate " + product + " game?",
+      PopupInEffects::Right, "Rate Us", "Please take a moment to rate " + product + " game?",
       [this] {
         MenuServices& services = runtime().system<MenuServices>();
         services.openPage(services.os().buildSettings().ownStorePage());
@@ -140,7 +136,7 @@ void UIMain::OnExit() {
   playButtonSound(runtime());
   showInterstitial();
   confirm(
-      static_cast<int>(PopupInEffects::Left), "Confirmation", "Do you want to exit from game?",
+      PopupInEffects::Left, "Confirmation", "Do you want to exit from game?",
       [this] { runtime().system<MenuServices>().quit(); }, [this] { OnNo(); });
 }
 

@@ -2,9 +2,11 @@
 // The main menu screen: its buttons, the confirmations before leaving the game
 // or opening an outside page, the road into a mission, and the rating prompt
 // when the menu opens.
+#include <functional>
 #include <string>
 
 #include "engine/core/component.h"
+#include "menus/ui_screen_type.h"
 
 namespace engine {
 class Button;
@@ -55,7 +57,7 @@ class UIMain : public engine::Component {
   void start() override;
 
  private:
-  void confirm(int side, const std::string& title, const std::string& description,
+  void confirm(PopupInEffects side, const std::string& title, const std::string& description,
                std::function<void()> yes, std::function<void()> no);
   void showInterstitial();
 };
