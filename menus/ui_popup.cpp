@@ -80,11 +80,11 @@ void UIPopup::reset() {
   lockTouches(false);
 }
 
-void UIPopup::bindButton(int index, const PopupButton& spec) {
+void UIPopup::bindButton(int index, const PopupButton& entry) {
   engine::Button* b = index == 0 ? button1_.get() : button2_.get();
   engine::Text* label = index == 0 ? button1Text_.get() : button2Text_.get();
-  if (label) label->text = spec.label;
-  if (b && spec.action) b->onClick.addListener(spec.action);
+  if (label) label->text = entry.label;
+  if (b && entry.action) b->onClick.addListener(entry.action);
 }
 
 void UIPopup::fill(UIPopupType type, const std::string& title, const std::string& description,
