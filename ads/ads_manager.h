@@ -25,16 +25,16 @@ class AdsManager : public engine::Component, public engine::AdsSdkListener {
   static AdsManager* current(engine::Runtime& runtime);
 
   // Shows a ready interstitial; does nothing when none is ready.
-  void ShowInterstitial(const std::string& placement = {}, bool isSceneSwitch = false);
-  void LoadInterStitials();
-  bool HasRewardedVideo() const;
+  void showInterstitial(const std::string& placement = {}, bool isSceneSwitch = false);
+  void loadInterstitials();
+  bool hasRewardedVideo() const;
   // Plays a rewarded video when one is ready; otherwise nothing.
-  void ShowRewardedAd();
+  void showRewardedAd();
 
   // The reward's subscribers, run in subscription order.
-  HandlerId addRewardedVideoCallBack(RewardHandler handler);
-  void removeRewardedVideoCallBack(HandlerId id);
-  int rewardedVideoCallBackCount() const { return static_cast<int>(handlers_.size()); }
+  HandlerId addRewardedVideoCallback(RewardHandler handler);
+  void removeRewardedVideoCallback(HandlerId id);
+  int rewardedVideoCallbackCount() const { return static_cast<int>(handlers_.size()); }
 
   void onRewardedVideoRewarded(const engine::AdsPlacement& placement) override;
   void onInterstitialLoadFailed(const engine::AdsError&) override;

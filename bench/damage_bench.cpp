@@ -63,7 +63,7 @@ BlastField& field() {
 void BM_BlastOver200Bodies(benchmark::State& state) {
   BlastField& f = field();
   int damaged = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(damaged = f.explosive->Blast());
+  for (auto _ : state) benchmark::DoNotOptimize(damaged = f.explosive->blast());
   if (damaged != kBodies) state.SkipWithError("not every body was reached");
   state.SetItemsProcessed(state.iterations() * kBodies);
 }

@@ -26,7 +26,7 @@ BENCHMARK(BM_EmptyFrame);
 void BM_GameplayFrame(benchmark::State& state) {
   kestrel::registerGameTypes();
   kestrel::Profile::reset();
-  kestrel::GameConfiguration::SetIntegerGameKeyValue("SelectedLevel",
+  kestrel::GameConfiguration::setIntegerGameKeyValue("SelectedLevel",
                                                      static_cast<int>(state.range(0)));
   engine::Runtime rt;
   rt.system<engine::UISystem>();

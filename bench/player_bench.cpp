@@ -46,7 +46,7 @@ struct PlayerLevel {
   explicit PlayerLevel(bool withPlayer) {
     kestrel::Profile::reset();
     kestrel::registerGameTypes();
-    kestrel::GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
+    kestrel::GameConfiguration::setStringGameKeyValue("isManualShoot", "YES");
     buildLevel(rt);
     if (withPlayer) {
       auto built = engine::instantiateTemplate(

@@ -90,9 +90,9 @@ void BM_WeaponsOneShot(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    r.rifle->lastFireTime = 0;  // the schedule always lets it go
-    r.rifle->nextFireTime = 0;
-    r.rifle->Fire();
+    r.rifle->state.lastFireTime = 0;  // the schedule always lets it go
+    r.rifle->state.nextFireTime = 0;
+    r.rifle->fire();
   }
   state.counters["shots"] = r.rifle->shotsFired();
 }

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "combat/combat_events.h"
+#include "combat/damage_hit.h"
+#include "combat/object_pool.h"
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/minimap.h"
-#include "combat/combat_events.h"
-#include "combat/damage_hit.h"
-#include "combat/object_pool.h"
 
 namespace kestrel {
 
@@ -106,7 +106,7 @@ void CharacterDamage::onEnable() {
     bodies.emplace_back(body);
 }
 
-void CharacterDamage::ApplyDamage(float damage, Vector3 attackDir, Vector3 attackerPos,
+void CharacterDamage::applyDamage(float damage, Vector3 attackDir, Vector3 attackerPos,
                                   GameObject* attacker, bool isPlayer, bool isExplosion,
                                   Rigidbody* hitBody, float bodyForce, bool isMelee) {
   if (hitPoints <= 0 || !std::isfinite(damage)) return;
@@ -159,13 +159,14 @@ void CharacterDamage::ApplyDamage(float damage, Vector3 attackDir, Vector3 attac
   if (isPlayer && chanceHits(random().value(), sloMoDeathChance))
     startBulletTime(runtime(), playerOf(brain), sloMoDeathTime);
   if (bodies.size() < 2)
-    Die();
+    die();
   else if (!ragdollActive)
-    RagDollDie(hitBody, bodyForce);
+    ragdollDie(hitBody, bodyForce);
 }
 
 void CharacterDamage::stopAndUnregister(CharacterBrain* brain) {
-  if (dieSound) PlayAudioAtPos::PlayClipAt(runtime(), dieSound, transform().position(), 1, 1, 1, 1, 500);
+  if (dieSound)
+    PlayAudioAtPos::playClipAt(runtime(), dieSound, transform().position(), 1, 1, 1, 1, 500);
   if (brain) brain->unregisterCharacter();
 }
 
@@ -179,7 +180,7 @@ void CharacterDamage::armRemover(RemoveBody* remover) {
   }
 }
 
-void CharacterDamage::RagDollDie(Rigidbody* hitBody, float bodyForce) {
+void CharacterDamage::ragdollDie(Rigidbody* hitBody, float bodyForce) {
   CharacterBrain* brain = AIComponent.get();
   stopAndUnregister(brain);
   if (brain && brain->AnimatorComponent) brain->AnimatorComponent->setEnabled(false);
@@ -190,7 +191,7 @@ void CharacterDamage::RagDollDie(Rigidbody* hitBody, float bodyForce) {
     if (brain->agent) brain->agent->setEnabled(false);
     brain->setEnabled(false);
   }
-  startRoutine("ApplyForce", ApplyForce(hitBody, bodyForce));
+  startRoutine("ApplyForce", applyForce(hitBody, bodyForce));
   armRemover(RemoveBodyComponent.get());
   removeMapIcon(gameObject());
 }
@@ -227,7 +228,7 @@ void CharacterDamage::update() {
   }
 }
 
-engine::TimedRoutine CharacterDamage::ApplyForce(engine::Ref<Rigidbody> body, float) {
+engine::TimedRoutine CharacterDamage::applyForce(engine::Ref<Rigidbody> body, float) {
   co_await engine::waitSeconds(0.02f);
   if (!explosionCheck) {
     push(body.get(), attackDir2 * attackForce);
@@ -240,12 +241,12 @@ engine::TimedRoutine CharacterDamage::ApplyForce(engine::Ref<Rigidbody> body, fl
   }
 }
 
-void CharacterDamage::CopyTransformsRecurse(engine::Transform& src, engine::Transform& dst) {
+void CharacterDamage::copyTransformsRecurse(engine::Transform& src, engine::Transform& dst) {
   dst.setPositionAndRotation(src.position(), src.rotation());
   for (engine::Transform* c : dst.children()) {
     for (engine::Transform* s : src.children()) {
       if (s->gameObject().name() == c->gameObject().name()) {
-        CopyTransformsRecurse(*s, *c);
+        copyTransformsRecurse(*s, *c);
         break;
       }
     }
@@ -274,7 +275,7 @@ void CharacterDamage::pushCorpse(GameObject& corpse) {
   }
 }
 
-void CharacterDamage::Die() {
+void CharacterDamage::die() {
   engine::logInfo("{}", kBodyRemoved);
   CharacterBrain* brain = AIComponent.get();
   stopAndUnregister(brain);
@@ -294,7 +295,7 @@ void CharacterDamage::Die() {
   GameObject& corpse = *built.root;
   dead = &corpse;
   RemoveBodyComponent = corpse.getComponentInChildren<RemoveBody>(true);
-  CopyTransformsRecurse(transform(), corpse.transform());
+  copyTransformsRecurse(transform(), corpse.transform());
 
   // The living body is going: its colliders must not stop the push cast.
   for (auto* c : gameObject().getComponentsInChildren<engine::Collider>()) c->setEnabled(false);

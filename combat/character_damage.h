@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "combat/character_brain.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/binding.h"
 #include "engine/core/component.h"
 #include "engine/physics/physics.h"
-#include "combat/character_brain.h"
 
 namespace kestrel {
 
@@ -69,15 +69,15 @@ class CharacterDamage : public engine::Component {
 
   // A hit on the character; `hitBody` is the part that was hit, or null.
   // `isMelee`: a swing, which wounds a character from behind 32 times over.
-  void ApplyDamage(float damage, engine::Vector3 attackDir, engine::Vector3 attackerPos,
+  void applyDamage(float damage, engine::Vector3 attackDir, engine::Vector3 attackerPos,
                    engine::GameObject* attacker, bool isPlayer, bool isExplosion,
                    engine::Rigidbody* hitBody, float bodyForce, bool isMelee = false);
   bool isDead() const { return hitPoints <= 0; }
 
-  void RagDollDie(engine::Rigidbody* hitBody, float bodyForce);
-  void Die();
-  engine::TimedRoutine ApplyForce(engine::Ref<engine::Rigidbody> body, float force);
-  static void CopyTransformsRecurse(engine::Transform& src, engine::Transform& dst);
+  void ragdollDie(engine::Rigidbody* hitBody, float bodyForce);
+  void die();
+  engine::TimedRoutine applyForce(engine::Ref<engine::Rigidbody> body, float force);
+  static void copyTransformsRecurse(engine::Transform& src, engine::Transform& dst);
 
   static void reflect(engine::TypeBuilder& t);
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/runtime.h"
 #include "combat/combat_events.h"
 #include "combat/hit_dispatch.h"
 #include "combat/weapon_effects.h"
+#include "engine/core/runtime.h"
 
 namespace kestrel {
 
@@ -48,7 +48,7 @@ void returnMarksToPool(GameObject& object) {
     }
     stack.insert(stack.end(), t->children().begin(), t->children().end());
   }
-  for (GameObject* h : held) pool->RecyclePooledObj(pool->entryOf(h), h);
+  for (GameObject* h : held) pool->recyclePooledObject(pool->entryOf(h), h);
 }
 
 // ---- ExplosiveObject ----
@@ -65,9 +65,9 @@ void ExplosiveObject::reflect(engine::TypeBuilder& t) {
       .field("flashBang", &ExplosiveObject::flashBang)
       .field("aSource", &ExplosiveObject::aSource)
       .field("WeaponEffectsComponent", &ExplosiveObject::WeaponEffectsComponent)
-      .operation("ApplyDamage", &ExplosiveObject::ApplyDamage)
-      .operation("Detonate", &ExplosiveObject::Detonate)
-      .operation("DetectDestroyed", &ExplosiveObject::DetectDestroyed);
+      .operation("ApplyDamage", &ExplosiveObject::applyDamage)
+      .operation("Detonate", &ExplosiveObject::detonate)
+      .operation("DetectDestroyed", &ExplosiveObject::detectDestroyed);
 }
 
 void ExplosiveObject::awake() {
@@ -83,19 +83,19 @@ void ExplosiveObject::start() {
   }
 }
 
-void ExplosiveObject::ApplyDamage(float damage) {
+void ExplosiveObject::applyDamage(float damage) {
   if (!std::isfinite(damage)) return;
   hitPoints -= damage;
   if (hitPoints <= 0 && !detonated) {
     detonated = true;
-    startRoutine("Detonate", Detonate());
+    startRoutine("Detonate", detonate());
   }
 }
 
-engine::TimedRoutine ExplosiveObject::Detonate() {
+engine::TimedRoutine ExplosiveObject::detonate() {
   co_await engine::waitSeconds(damageDelay);
   if (WeaponEffects* effects = WeaponEffectsComponent.get())
-    effects->ExplosionEffect(transform().position());
+    effects->explosionEffect(transform().position());
   showMesh(false);
   if (engine::AudioSource* source = aSource.get()) {
     float scale = time().timeScale();
@@ -106,11 +106,11 @@ engine::TimedRoutine ExplosiveObject::Detonate() {
   if (flashBang)
     if (CombatEvents* events = combatEvents(runtime()))
       events->flashBang(transform().position(), radius);
-  Blast();
-  startRoutine("DetectDestroyed", DetectDestroyed());
+  blast();
+  startRoutine("DetectDestroyed", detectDestroyed());
 }
 
-int ExplosiveObject::Blast() {
+int ExplosiveObject::blast() {
   engine::Physics physics(runtime());
   const Vector3 centre = transform().position();
   const engine::Transform& self = transform();
@@ -154,7 +154,7 @@ int ExplosiveObject::Blast() {
   return damagedCount;
 }
 
-engine::TimedRoutine ExplosiveObject::DetectDestroyed() {
+engine::TimedRoutine ExplosiveObject::detectDestroyed() {
   for (;;) {
     co_await engine::waitSeconds(0.2f);
     if (!audioPlayed) continue;
@@ -162,7 +162,7 @@ engine::TimedRoutine ExplosiveObject::DetectDestroyed() {
     if (objectPoolIndex != 0) {
       resetForPool();
       if (ObjectPool* pool = ObjectPool::current(runtime()))
-        pool->RecyclePooledObj(objectPoolIndex, &gameObject());
+        pool->recyclePooledObject(objectPoolIndex, &gameObject());
       else
         gameObject().setActive(false);
     } else {
@@ -199,7 +199,7 @@ void GrenadeObject::onEnable() { startTime = time().time(); }
 void GrenadeObject::update() {
   ExplosiveObject* explosive = ExplosiveObjectComponent.get();
   if (!explosive || explosive->detonated) return;
-  if (time().time() > startTime + fuseTimeAmt) explosive->ApplyDamage(explosive->hitPoints + 1);
+  if (time().time() > startTime + fuseTimeAmt) explosive->applyDamage(explosive->hitPoints + 1);
 }
 
 // ---- MineExplosion ----
@@ -214,9 +214,9 @@ void MineExplosion::reflect(engine::TypeBuilder& t) {
       .field("isRadiusCollider", &MineExplosion::isRadiusCollider)
       .field("blastMask", &MineExplosion::blastMask)
       .field("initPosMask", &MineExplosion::initPosMask)
-      .operation("ApplyDamage", &MineExplosion::ApplyDamage)
-      .operation("Detonate", &MineExplosion::Detonate)
-      .operation("DetectDestroyed", &MineExplosion::DetectDestroyed);
+      .operation("ApplyDamage", &MineExplosion::applyDamage)
+      .operation("Detonate", &MineExplosion::detonate)
+      .operation("DetectDestroyed", &MineExplosion::detectDestroyed);
 }
 
 void MineExplosion::awake() {
@@ -277,23 +277,23 @@ void MineExplosion::onTriggerEnter(Collider& other) {
   mine->detonated = true;
   mine->triggered = true;
   mine->disableRadius();
-  mine->startRoutine("Detonate", mine->Detonate());
+  mine->startRoutine("Detonate", mine->detonate());
   // A stepped-on mine is cleared away too once its sound is over.
-  mine->startRoutine("DetectDestroyed", mine->DetectDestroyed());
+  mine->startRoutine("DetectDestroyed", mine->detectDestroyed());
 }
 
-void MineExplosion::ApplyDamage(float) {
+void MineExplosion::applyDamage(float) {
   MineExplosion* mine = root();
   if (mine->detonated) return;
   mine->detonated = true;
   mine->disableRadius();
-  mine->startRoutine("Detonate", mine->Detonate());
-  mine->startRoutine("DetectDestroyed", mine->DetectDestroyed());
+  mine->startRoutine("Detonate", mine->detonate());
+  mine->startRoutine("DetectDestroyed", mine->detectDestroyed());
 }
 
 void MineExplosion::explode() {
   explodePos = transform().position();
-  if (WeaponEffects* effects = WeaponEffectsComponent.get()) effects->ExplosionEffect(explodePos);
+  if (WeaponEffects* effects = WeaponEffectsComponent.get()) effects->explosionEffect(explodePos);
   setRenderersShown(gameObject(), false);
   const float scale = time().timeScale();
   const float pitch = random().range(0.75f * scale, scale);
@@ -302,25 +302,25 @@ void MineExplosion::explode() {
     source->pitch = pitch;
     source->play();
   } else if (explosionFX) {
-    source_ = PlayAudioAtPos::PlayClipAt(runtime(), explosionFX, explodePos, 1, 1, pitch);
+    source_ = PlayAudioAtPos::playClipAt(runtime(), explosionFX, explodePos, 1, 1, pitch);
   }
   audioPlayed = true;
 }
 
-engine::TimedRoutine MineExplosion::Detonate() {
+engine::TimedRoutine MineExplosion::detonate() {
   if (triggered) {
-    if (beepFx) PlayAudioAtPos::PlayClipAt(runtime(), beepFx, transform().position(), 1);
+    if (beepFx) PlayAudioAtPos::playClipAt(runtime(), beepFx, transform().position(), 1);
     co_await engine::waitSeconds(damageDelay);
     explode();
-    Blast();
+    blast();
   } else {
     explode();
     co_await engine::waitSeconds(damageDelay);
-    Blast();
+    blast();
   }
 }
 
-int MineExplosion::Blast() {
+int MineExplosion::blast() {
   engine::Physics physics(runtime());
   const Vector3 centre = transform().position();
   int damagedCount = 0;
@@ -346,7 +346,7 @@ int MineExplosion::Blast() {
   return damagedCount;
 }
 
-engine::TimedRoutine MineExplosion::DetectDestroyed() {
+engine::TimedRoutine MineExplosion::detectDestroyed() {
   for (;;) {
     co_await engine::waitSeconds(0.5f);
     if (!audioPlayed) continue;
@@ -362,8 +362,8 @@ engine::TimedRoutine MineExplosion::DetectDestroyed() {
 void BreakableObject::reflect(engine::TypeBuilder& t) {
   t.field("hitPoints", &BreakableObject::hitPoints)
       .field("breakParticles", &BreakableObject::breakParticles)
-      .operation("ApplyDamage", &BreakableObject::ApplyDamage)
-      .operation("CheckGone", &BreakableObject::CheckGone);
+      .operation("ApplyDamage", &BreakableObject::applyDamage)
+      .operation("CheckGone", &BreakableObject::checkGone);
 }
 
 void BreakableObject::awake() {
@@ -371,7 +371,7 @@ void BreakableObject::awake() {
   if (!breakParticles) breakParticles = getComponent<engine::ParticleSystem>();
 }
 
-void BreakableObject::ApplyDamage(float damage) {
+void BreakableObject::applyDamage(float damage) {
   if (!std::isfinite(damage)) return;
   hitPoints -= damage;
   if (hitPoints > 0 || broken) return;
@@ -385,10 +385,10 @@ void BreakableObject::ApplyDamage(float damage) {
   }
   for (auto* r : gameObject().getComponents<engine::MeshRenderer>()) r->setEnabled(false);
   for (auto* c : gameObject().getComponents<engine::BoxCollider>()) c->setEnabled(false);
-  startRoutine("CheckGone", CheckGone());
+  startRoutine("CheckGone", checkGone());
 }
 
-engine::TimedRoutine BreakableObject::CheckGone() {
+engine::TimedRoutine BreakableObject::checkGone() {
   for (;;) {
     co_await engine::waitSeconds(0.1f);
     if (breakParticles && breakParticles->isAlive()) continue;
@@ -401,12 +401,12 @@ engine::TimedRoutine BreakableObject::CheckGone() {
 // ---- AppleFall ----
 
 void AppleFall::reflect(engine::TypeBuilder& t) {
-  t.operation("ApplyDamage", &AppleFall::ApplyDamage);
+  t.operation("ApplyDamage", &AppleFall::applyDamage);
 }
 
 void AppleFall::awake() { myTransform = &transform(); }
 
-void AppleFall::ApplyDamage(float) { fall(); }
+void AppleFall::applyDamage(float) { fall(); }
 
 void AppleFall::onCollisionEnter(const engine::Collision&) { fall(); }
 

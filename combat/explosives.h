@@ -3,12 +3,12 @@
 // the blast that damages the player, characters and other props (so barrels
 // set each other off), with distance fall-off and a clear line of sight.
 
+#include "combat/object_pool.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
 #include "engine/physics/physics.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_components.h"
-#include "combat/object_pool.h"
 
 namespace kestrel {
 
@@ -41,11 +41,11 @@ class ExplosiveObject : public engine::Component, public PoolReset {
   engine::Ref<engine::Collider> hitCollider;
   engine::Ref<engine::Rigidbody> hitRigidbody;
 
-  void ApplyDamage(float damage);
-  engine::TimedRoutine Detonate();
-  engine::TimedRoutine DetectDestroyed();
+  void applyDamage(float damage);
+  engine::TimedRoutine detonate();
+  engine::TimedRoutine detectDestroyed();
   // The blast itself, now: returns how many colliders took damage.
-  int Blast();
+  int blast();
   void resetForPool() override;
 
   static void reflect(engine::TypeBuilder& t);
@@ -98,11 +98,11 @@ class MineExplosion : public engine::Component {
   bool inPosition = false;
   engine::Vector3 explodePos;
 
-  void ApplyDamage(float damage);
-  engine::TimedRoutine Detonate();
-  engine::TimedRoutine DetectDestroyed();
+  void applyDamage(float damage);
+  engine::TimedRoutine detonate();
+  engine::TimedRoutine detectDestroyed();
   // The blast itself, now: returns how many colliders took damage.
-  int Blast();
+  int blast();
   void onTriggerEnter(engine::Collider& other) override;
 
   static void reflect(engine::TypeBuilder& t);
@@ -130,8 +130,8 @@ class BreakableObject : public engine::Component {
   bool broken = false;
   engine::Transform* myTransform = nullptr;
 
-  void ApplyDamage(float damage);
-  engine::TimedRoutine CheckGone();
+  void applyDamage(float damage);
+  engine::TimedRoutine checkGone();
   static void reflect(engine::TypeBuilder& t);
 
  protected:
@@ -145,7 +145,7 @@ class AppleFall : public engine::Component {
  public:
   engine::Transform* myTransform = nullptr;
 
-  void ApplyDamage(float damage);
+  void applyDamage(float damage);
   void onCollisionEnter(const engine::Collision& collision) override;
   static void reflect(engine::TypeBuilder& t);
 

@@ -22,13 +22,13 @@ bool hitCharacter(GameObject& object, const DamageHit& hit, HitSource source) {
   bool took = false;
   if (auto* character = object.getComponent<CharacterDamage>();
       character && (blast || brainRuns(character->AIComponent))) {
-    character->ApplyDamage(hit.damage, hit.direction, hit.attackerPosition, attacker, hit.isPlayer,
+    character->applyDamage(hit.damage, hit.direction, hit.attackerPosition, attacker, hit.isPlayer,
                            hit.isExplosion, nullptr, 0, hit.isMelee);
     took = true;
   }
   if (auto* part = object.getComponent<LocationDamage>();
       part && (blast || brainRuns(part->AIComponent))) {
-    part->ApplyDamage(hit.damage, hit.direction, hit.attackerPosition, attacker, hit.isPlayer,
+    part->applyDamage(hit.damage, hit.direction, hit.attackerPosition, attacker, hit.isPlayer,
                       hit.isExplosion, hit.isMelee);
     took = true;
   }
@@ -43,7 +43,7 @@ bool hitCharacter(GameObject& object, const DamageHit& hit, HitSource source) {
 template <class T>
 bool damageProp(GameObject& object, float damage) {
   if (auto* prop = object.getComponent<T>()) {
-    prop->ApplyDamage(damage);
+    prop->applyDamage(damage);
     return true;
   }
   return false;
@@ -104,7 +104,7 @@ int applyBombBlast(engine::Runtime& runtime, GameObject& player, float damage) {
     engine::Vector3 away = character->transform().position() - from;
     away =
         away.sqrMagnitude() > engine::math::kEpsilon ? away.normalized() : engine::Vector3::zero();
-    character->ApplyDamage(damage, away, from, &player, true, true, nullptr, 0);
+    character->applyDamage(damage, away, from, &player, true, true, nullptr, 0);
     ++reached;
   }
   return reached;

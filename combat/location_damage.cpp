@@ -27,7 +27,7 @@ void LocationDamage::onEnable() {
   headShotState = false;
 }
 
-void LocationDamage::ApplyDamage(float damage, Vector3 attackDir, Vector3 attackerPos,
+void LocationDamage::applyDamage(float damage, Vector3 attackDir, Vector3 attackerPos,
                                  engine::GameObject* attacker, bool isPlayer, bool isExplosion,
                                  bool isMelee) {
   CharacterBrain* brain = AIComponent.get();
@@ -41,17 +41,17 @@ void LocationDamage::ApplyDamage(float damage, Vector3 attackDir, Vector3 attack
   // A corpse earns nothing: no head shot, no second death.
   if (character->isDead()) return;
   if (!isPlayer) {
-    character->ApplyDamage(damage, attackDir, attackerPos, attacker, false, isExplosion,
+    character->applyDamage(damage, attackDir, attackerPos, attacker, false, isExplosion,
                            thisRigidBody.get(), damageForce, isMelee);
     return;
   }
   CombatEvents* events = combatEvents(runtime());
   if (isHeadShot && events) events->headShot();
-  character->ApplyDamage(damage * damageMultiplier, attackDir, attackerPos, attacker, true,
+  character->applyDamage(damage * damageMultiplier, attackDir, attackerPos, attacker, true,
                          isExplosion, thisRigidBody.get(), damageForce, isMelee);
   if (headShot && !headShotState && character->hitPoints <= 0 &&
       Vector3::distance(transform().position(), attackerPos) < 15 && !isExplosion) {
-    PlayAudioAtPos::PlayClipAt(runtime(), headShot, transform().position(), 0.6f, 0, 1, 1, 500);
+    PlayAudioAtPos::playClipAt(runtime(), headShot, transform().position(), 0.6f, 0, 1, 1, 500);
     // A chance of 0 never starts bullet time.
     if (chanceHits(random().value(), sloMoKillChance))
       if (events) events->bulletTime(brain->playerObj.get(), sloMoTime);

@@ -3,10 +3,10 @@
 // the character, scales player damage by the part's multiplier and counts
 // player hits on a head as head shots.
 
+#include "combat/character_brain.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
 #include "engine/physics/physics.h"
-#include "combat/character_brain.h"
 
 namespace kestrel {
 
@@ -25,7 +25,7 @@ class LocationDamage : public engine::Component {
   engine::Ref<engine::Rigidbody> thisRigidBody;
   bool isHeadShot = false;
 
-  void ApplyDamage(float damage, engine::Vector3 attackDir, engine::Vector3 attackerPos,
+  void applyDamage(float damage, engine::Vector3 attackDir, engine::Vector3 attackerPos,
                    engine::GameObject* attacker, bool isPlayer, bool isExplosion,
                    bool isMelee = false);
 

@@ -40,7 +40,7 @@ void ObjectPool::onDestroy() {
 }
 
 GameObject* ObjectPool::takeProjectile(const ProjectileRequest& request) {
-  GameObject* obj = SpawnPooledObj(request.poolIndex, request.position, request.rotation);
+  GameObject* obj = spawnPooledObject(request.poolIndex, request.position, request.rotation);
   if (!obj) return nullptr;
   if (auto* grenade = obj->getComponent<GrenadeObject>(); grenade && request.fuseTime > 0)
     grenade->fuseTimeAmt = request.fuseTime;
@@ -60,8 +60,7 @@ GameObject* ObjectPool::makeCopy(MultiDimensionalPool& entry) {
       engine::instantiateTemplate(gameObject().scene(), engine::dataPath(entry.templateFile),
                                   transform().position(), transform().rotation(), &transform());
   if (!built.ok || !built.root) {
-    engine::logError("ObjectPool: cannot make a copy of '{}': {}", entry.templateFile,
-                     built.error);
+    engine::logError("ObjectPool: cannot make a copy of '{}': {}", entry.templateFile, built.error);
     return nullptr;
   }
   GameObject* copy = built.root;
@@ -107,8 +106,8 @@ void ObjectPool::lateUpdate() {
   if (filled_) replaceLostCopies();
 }
 
-GameObject* ObjectPool::SpawnPooledObj(int objRegIndex, engine::Vector3 spawnPosition,
-                                           engine::Quaternion spawnRotation) {
+GameObject* ObjectPool::spawnPooledObject(int objRegIndex, engine::Vector3 spawnPosition,
+                                          engine::Quaternion spawnRotation) {
   fill();
   if (objRegIndex < 0 || objRegIndex >= static_cast<int>(objRegistry.size())) {
     engine::logError("ObjectPool: no pool entry {} (the pool has {})", objRegIndex,
@@ -145,12 +144,11 @@ GameObject* ObjectPool::SpawnPooledObj(int objRegIndex, engine::Vector3 spawnPos
   return obj;
 }
 
-GameObject* ObjectPool::RecyclePooledObj(int objRegIndex, GameObject* obj) {
+GameObject* ObjectPool::recyclePooledObject(int objRegIndex, GameObject* obj) {
   if (!obj) return nullptr;
   if (objRegIndex < 0 || objRegIndex >= static_cast<int>(objRegistry.size()) ||
       entryOf(obj) != objRegIndex) {
-    engine::logError("ObjectPool: '{}' is not a copy of pool entry {}", obj->name(),
-                     objRegIndex);
+    engine::logError("ObjectPool: '{}' is not a copy of pool entry {}", obj->name(), objRegIndex);
     return nullptr;
   }
   obj->transform().setParent(&transform());
@@ -177,12 +175,12 @@ void TempAudioTimer::awake() {
   obj = &gameObject();
 }
 
-engine::TimedRoutine TempAudioTimer::ReturnAfter(float seconds) {
+engine::TimedRoutine TempAudioTimer::returnAfter(float seconds) {
   co_await engine::waitSeconds(seconds);
   if (ObjectPool* pool = ObjectPool::current(runtime())) {
     int entry = pool->entryOf(&gameObject());
     if (entry >= 0) {
-      pool->RecyclePooledObj(entry, &gameObject());
+      pool->recyclePooledObject(entry, &gameObject());
       co_return;
     }
   }
@@ -193,13 +191,12 @@ void TempAudioTimer::resetForPool() {
   if (aSource) aSource->stop();
 }
 
-engine::AudioSource* PlayAudioAtPos::PlayClipAt(engine::Runtime& runtime,
-                                                engine::AudioClipPtr clip, engine::Vector3 pos,
-                                                float vol, float blend, float pitch, float minDist,
-                                                float maxDist) {
+engine::AudioSource* PlayAudioAtPos::playClipAt(engine::Runtime& runtime, engine::AudioClipPtr clip,
+                                                engine::Vector3 pos, float vol, float blend,
+                                                float pitch, float minDist, float maxDist) {
   ObjectPool* pool = ObjectPool::current(runtime);
   if (!clip || !pool) return nullptr;
-  GameObject* emitter = pool->SpawnPooledObj(0, pos, engine::Quaternion::identity());
+  GameObject* emitter = pool->spawnPooledObject(0, pos, engine::Quaternion::identity());
   if (!emitter) return nullptr;
   auto* timer = emitter->getComponent<TempAudioTimer>();
   engine::AudioSource* source =
@@ -215,7 +212,7 @@ engine::AudioSource* PlayAudioAtPos::PlayClipAt(engine::Runtime& runtime,
   source->play();
   float length = clip->length();
   if (timer) {
-    timer->startRoutine("ReturnAfter", timer->ReturnAfter(length));
+    timer->startRoutine("ReturnAfter", timer->returnAfter(length));
   }
   return source;
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "combat/projectile_source.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
 #include "engine/physics/physics.h"
-#include "combat/projectile_source.h"
 
 namespace kestrel {
 
@@ -47,10 +47,10 @@ class ObjectPool : public engine::Component, public ProjectileSource {
 
   // The entry's next copy, active at the given place; null (and a log line)
   // for an unknown index or an entry without copies.
-  engine::GameObject* SpawnPooledObj(int objRegIndex, engine::Vector3 spawnPosition,
-                                     engine::Quaternion spawnRotation);
+  engine::GameObject* spawnPooledObject(int objRegIndex, engine::Vector3 spawnPosition,
+                                        engine::Quaternion spawnRotation);
   // Back under the pool and inactive; null when `obj` is not of that entry.
-  engine::GameObject* RecyclePooledObj(int objRegIndex, engine::GameObject* obj);
+  engine::GameObject* recyclePooledObject(int objRegIndex, engine::GameObject* obj);
   // The entry that holds `obj`, or -1.
   int entryOf(const engine::GameObject* obj) const;
   // Makes the copies now if start has not yet (tests, early callers).
@@ -80,7 +80,7 @@ class TempAudioTimer : public engine::Component, public PoolReset {
   engine::Ref<engine::AudioSource> aSource;
   engine::Ref<engine::GameObject> obj;
 
-  engine::TimedRoutine ReturnAfter(float seconds);
+  engine::TimedRoutine returnAfter(float seconds);
   void resetForPool() override;
   static void reflect(engine::TypeBuilder& t);
 
@@ -91,7 +91,7 @@ class TempAudioTimer : public engine::Component, public PoolReset {
 struct PlayAudioAtPos {
   // A clip once at a world point from a pooled emitter; null without a pool
   // or a clip. Blend 0 is heard as is, 1 placed at the point.
-  static engine::AudioSource* PlayClipAt(engine::Runtime& runtime, engine::AudioClipPtr clip,
+  static engine::AudioSource* playClipAt(engine::Runtime& runtime, engine::AudioClipPtr clip,
                                          engine::Vector3 pos, float vol, float blend = 1,
                                          float pitch = 1, float minDist = 1, float maxDist = 500);
 };

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "engine/core/runtime.h"
 #include "combat/object_pool.h"
+#include "engine/core/runtime.h"
 
 namespace kestrel {
 
@@ -122,7 +122,7 @@ float WeaponEffects::impactVolume(bool npcAttack) const {
   return 0.2f;
 }
 
-bool WeaponEffects::ImpactEffects(engine::Collider* hitcol, Vector3 hitPoint, bool NpcAttack,
+bool WeaponEffects::impactEffects(engine::Collider* hitcol, Vector3 hitPoint, bool npcAttack,
                                   bool meleeAttack, Vector3 rayNormal) {
   const std::string tag = hitcol ? hitcol->gameObject().tag() : std::string();
   ImpactChoice choice = impactFor(tag, meleeAttack);
@@ -137,14 +137,14 @@ bool WeaponEffects::ImpactEffects(engine::Collider* hitcol, Vector3 hitPoint, bo
     impact->transform().setPosition(hitPoint);
     for (engine::Transform* child : impact->transform().children())
       if (auto* ps = child->gameObject().getComponent<engine::ParticleSystem>())
-        EmitRotatedParticle(*ps, rayNormal);
+        emitRotatedParticle(*ps, rayNormal);
   }
-  hitVolumeAmt = impactVolume(NpcAttack);
-  PlayAudioAtPos::PlayClipAt(runtime(), hitSound, hitPoint, hitVolumeAmt, 1, 1, 3, 500);
+  hitVolumeAmt = impactVolume(npcAttack);
+  PlayAudioAtPos::playClipAt(runtime(), hitSound, hitPoint, hitVolumeAmt, 1, 1, 3, 500);
   return true;
 }
 
-void WeaponEffects::EmitRotatedParticle(engine::ParticleSystem& ps, Vector3 direction) {
+void WeaponEffects::emitRotatedParticle(engine::ParticleSystem& ps, Vector3 direction) {
   const int count = roundedRate(ps);
   ps.emit(count);
   if (!rotateParticle || count == 0) return;
@@ -163,7 +163,7 @@ void WeaponEffects::EmitRotatedParticle(engine::ParticleSystem& ps, Vector3 dire
       std::span<const engine::Particle>(activeParticles_.data(), static_cast<size_t>(alive)));
 }
 
-GameObject* WeaponEffects::BulletMarks(const engine::RaycastHit& hit, bool meleeAttack) {
+GameObject* WeaponEffects::bulletMarks(const engine::RaycastHit& hit, bool meleeAttack) {
   GameObject* target = hit.gameObject.get();
   if (!hit.collider || !target || !takesMark(*target)) return nullptr;
   const std::vector<int>& marks = marksFor(target->tag(), meleeAttack);
@@ -172,13 +172,13 @@ GameObject* WeaponEffects::BulletMarks(const engine::RaycastHit& hit, bool melee
   ObjectPool* pool = ObjectPool::current(runtime());
   if (!pool) return nullptr;
   const Vector3 normal = hit.normal.sqrMagnitude() > 0 ? hit.normal.normalized() : Vector3::up();
-  GameObject* holder =
-      pool->SpawnPooledObj(markObjID, hit.point + normal * 0.025f, engine::Quaternion::identity());
+  GameObject* holder = pool->spawnPooledObject(markObjID, hit.point + normal * 0.025f,
+                                               engine::Quaternion::identity());
   if (!holder) return nullptr;
   engine::Transform* decal = holder->transform().child(0);
   FadeOutDecals* fade = decal ? decal->gameObject().getComponent<FadeOutDecals>() : nullptr;
   if (decal) {
-    if (fade) fade->InitializeDecal();
+    if (fade) fade->initializeDecal();
     decal->setParent(nullptr);
     decal->setRotation(engine::Quaternion::fromToRotation(Vector3::up(), normal));
   }
@@ -208,7 +208,7 @@ GameObject* WeaponEffects::BulletMarks(const engine::RaycastHit& hit, bool melee
   return holder;
 }
 
-void WeaponEffects::BulletTracers(Vector3 direction, Vector3 position, float tracerDist,
+void WeaponEffects::bulletTracers(Vector3 direction, Vector3 position, float tracerDist,
                                   float tracerDistSwim, bool isPlayer, bool underWater) {
   if (direction.sqrMagnitude() <= 0) return;
   if (!underWater) {
@@ -233,7 +233,7 @@ void WeaponEffects::BulletTracers(Vector3 direction, Vector3 position, float tra
   }
 }
 
-void WeaponEffects::ExplosionEffect(Vector3 position) {
+void WeaponEffects::explosionEffect(Vector3 position) {
   explosionObj = explosion;
   GameObject* fx = explosionObj.get();
   if (!fx) return;
@@ -249,7 +249,7 @@ void WeaponEffects::ExplosionEffect(Vector3 position) {
 void FadeOutDecals::reflect(engine::TypeBuilder& t) {
   t.field("markDuration", &FadeOutDecals::markDuration)
       .field("RendererComponent", &FadeOutDecals::RendererComponent)
-      .operation("InitializeDecal", &FadeOutDecals::InitializeDecal);
+      .operation("InitializeDecal", &FadeOutDecals::initializeDecal);
 }
 
 void FadeOutDecals::awake() {
@@ -262,7 +262,7 @@ void FadeOutDecals::awake() {
   }
 }
 
-void FadeOutDecals::InitializeDecal() {
+void FadeOutDecals::initializeDecal() {
   startTime = time().time() + static_cast<float>(markDuration);
   if (engine::MeshRenderer* r = RendererComponent.get()) {
     tempColor = r->color;
@@ -285,7 +285,7 @@ void FadeOutDecals::update() {
     ObjectPool* pool = ObjectPool::current(runtime());
     const int entry = pool ? pool->entryOf(holder) : -1;
     if (entry >= 0)
-      pool->RecyclePooledObj(entry, holder);
+      pool->recyclePooledObject(entry, holder);
     else
       holder->setActive(false);
   }

@@ -59,14 +59,14 @@ class WeaponEffects : public engine::Component {
   bool rotateParticle = false;
   float randvel = 0;
 
-  bool ImpactEffects(engine::Collider* hitcol, engine::Vector3 hitPoint, bool NpcAttack,
+  bool impactEffects(engine::Collider* hitcol, engine::Vector3 hitPoint, bool npcAttack,
                      bool meleeAttack, engine::Vector3 rayNormal);
-  void EmitRotatedParticle(engine::ParticleSystem& partSysToRotate, engine::Vector3 direction);
+  void emitRotatedParticle(engine::ParticleSystem& partSysToRotate, engine::Vector3 direction);
   // The mark holder placed, or null when the surface takes no mark.
-  engine::GameObject* BulletMarks(const engine::RaycastHit& hit, bool meleeAttack);
-  void BulletTracers(engine::Vector3 direction, engine::Vector3 position, float tracerDist,
+  engine::GameObject* bulletMarks(const engine::RaycastHit& hit, bool meleeAttack);
+  void bulletTracers(engine::Vector3 direction, engine::Vector3 position, float tracerDist,
                      float tracerDistSwim, bool isPlayer, bool underWater = false);
-  void ExplosionEffect(engine::Vector3 position);
+  void explosionEffect(engine::Vector3 position);
 
   // The impact table row for a surface tag.
   ImpactChoice impactFor(const std::string& tag, bool meleeAttack) const;
@@ -103,7 +103,7 @@ class FadeOutDecals : public engine::Component {
   engine::Transform* parentObjTransform = nullptr;
   engine::Transform* myTransform = nullptr;
 
-  void InitializeDecal();
+  void initializeDecal();
   // The decal's own local scale, as the template made it.
   engine::Vector3 baseScale() const { return baseScale_; }
 

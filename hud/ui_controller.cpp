@@ -36,7 +36,7 @@ void UIController::reflect(engine::TypeBuilder& t) {
       .field("gameOverParent", &UIController::gameOverParent)
       .field("hintMenuParent", &UIController::hintMenuParent)
       .field("hintBtnObj", &UIController::hintBtnObj)
-      .field("hintDeatilObj", &UIController::hintDeatilObj)
+      .field("hintDeatilObj", &UIController::hintDetailObj)
       .field("hintDetailText", &UIController::hintDetailText)
       .field("missionDetailText", &UIController::missionDetailText)
       .field("buttonParent", &UIController::buttonParent)
@@ -79,7 +79,7 @@ UIController* UIController::current(engine::Runtime& runtime) {
 
 void UIController::awake() {
   runtime().publish(*this);
-  GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
+  GameConfiguration::setStringGameKeyValue("isManualShoot", "YES");
 }
 
 engine::TimedRoutine UIController::showLevelStartDetails(std::string message) {
@@ -146,7 +146,7 @@ void UIController::hidePauseMenu() {
 void UIController::showHintDetails(const std::string& hintText) {
   setText(hintDetailText, hintText);
   setActive(hintBtnObj, false);
-  setActive(hintDeatilObj, true);
+  setActive(hintDetailObj, true);
 }
 
 void UIController::playClick() {
@@ -176,15 +176,15 @@ engine::TimedRoutine UIController::missionComplete(MissionResult result) {
   co_await engine::waitSeconds(2);
   const int total = result.total();
   setText(totalRewardText, std::to_string(total));
-  if (AdsManager* ads = AdsManager::current(runtime())) ads->ShowInterstitial();
+  if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial();
   setActive(buttonParent, true);
   if (doubleRewardBtn) doubleRewardBtn->interactable = true;
-  GameConfiguration::SetVariableIntegerGameKeyValue(GameConfiguration::gameCashKey, total);
+  GameConfiguration::setVariableIntegerGameKeyValue(GameConfiguration::gameCashKey, total);
   totalRewardEarned = total;
-  const int v = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedlevel);
-  GameConfiguration::SetIntegerGameKeyValue(GameConfiguration::gameSelectedlevel, v + 1);
-  if (v + 2 > GameConfiguration::GetIntegerGameKeyValue("TotalLevelClear"))
-    GameConfiguration::SetIntegerGameKeyValue("TotalLevelClear", v + 2);
+  const int v = GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameSelectedLevel);
+  GameConfiguration::setIntegerGameKeyValue(GameConfiguration::gameSelectedLevel, v + 1);
+  if (v + 2 > GameConfiguration::getIntegerGameKeyValue("TotalLevelClear"))
+    GameConfiguration::setIntegerGameKeyValue("TotalLevelClear", v + 2);
   co_await engine::waitFrame();
 }
 
@@ -200,12 +200,12 @@ void UIController::doubleReward() {
   const int paid = totalRewardEarned;
   totalRewardEarned = 2 * paid;
   setText(totalRewardText, std::to_string(totalRewardEarned));
-  GameConfiguration::SetVariableIntegerGameKeyValue(GameConfiguration::gameCashKey, paid);
+  GameConfiguration::setVariableIntegerGameKeyValue(GameConfiguration::gameCashKey, paid);
   if (doubleRewardBtn) doubleRewardBtn->interactable = false;
 }
 
 void UIController::playVideoAd() {
-  if (AdsManager* ads = AdsManager::current(runtime())) ads->ShowInterstitial();
+  if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial();
 }
 
 void UIController::leaveFor(const char* scene) {

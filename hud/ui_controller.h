@@ -38,7 +38,7 @@ class UIController : public engine::Component {
   engine::Ref<engine::GameObject> gameOverParent;
   engine::Ref<engine::GameObject> hintMenuParent;
   engine::Ref<engine::GameObject> hintBtnObj;
-  engine::Ref<engine::GameObject> hintDeatilObj;
+  engine::Ref<engine::GameObject> hintDetailObj;
   engine::Ref<engine::Text> hintDetailText;
   engine::Ref<engine::Text> missionDetailText;
   engine::Ref<engine::GameObject> buttonParent;

@@ -27,7 +27,7 @@ class GameController : public engine::Component {
  public:
   enum class Outcome { None, MissionComplete, GameOver, HostageComplete, BombCleared };
 
-  engine::Ref<engine::GameObject> genricPopup;
+  engine::Ref<engine::GameObject> genericPopup;
   std::vector<engine::Ref<WeaponBehavior>> weapons;  // by inventory slot
   engine::Ref<PlayerWeapons> playerWeapons;
   engine::Ref<MobileInputController> input;
@@ -73,7 +73,7 @@ class GameController : public engine::Component {
   void freezeGame();
 
   // ---- hits and damage ----
-  void AddHeadShot();
+  void addHeadShot();
   void hitEnemy(float damage, engine::GameObject* enemyObj, engine::Vector3 direction);
   void takePlayerDamage(float damageVal);
 
@@ -82,27 +82,27 @@ class GameController : public engine::Component {
   void onFireBtnDown();
   void onFireBtnUp();
   void selectMainGun();
-  void throughGrenade(bool status);
+  void throwGrenade(bool status);
   void selectBomb(int index);
   void reloadWeapon();
   void stopReload();
-  void Zooming();
-  void Crouch(bool status);
-  void Jump(bool status);
+  void zooming();
+  void crouch(bool status);
+  void jump(bool status);
   void pauseGameOnClick();
-  void resumeGameOnclick();
+  void resumeGameOnClick();
   void showHintOnClick();
   void hintGotItOnClick();
   void doubleRewardOnClick();
-  void Instance_onRewardedVideoCallBack(const std::string& placement);
-  void OnRewardVideoComplete(int value, const std::string& type);
-  void setUpEnvoirment();
+  void onRewardedVideoCallback(const std::string& placement);
+  void onRewardVideoComplete(int value, const std::string& type);
+  void setUpEnvironment();
 
   // ---- effects, map, music ----
-  void CustomFlashBang();
+  void customFlashBang();
   void showFlashEffect();
-  void ShowGun();
-  void creaateIconOnMap();
+  void showGun();
+  void createIconOnMap();
   engine::TimedRoutine fadeInMusic();
   engine::TimedRoutine fadeOutMusic();
 

@@ -18,20 +18,20 @@ void MissionRelay::onDestroy() {
 }
 
 void MissionRelay::headShot() {
-  if (GameController* gc = GameController::current(runtime())) gc->AddHeadShot();
+  if (GameController* gc = GameController::current(runtime())) gc->addHeadShot();
 }
 
 void MissionRelay::characterKilled(engine::GameObject& character) {
   LevelController* level = nullptr;
   if (GameController* gc = GameController::current(runtime())) level = gc->level.get();
   if (!level) level = LevelController::current(runtime());
-  if (level) level->EnemyKilled(&character);
+  if (level) level->enemyKilled(&character);
 }
 
 bool MissionRelay::playerHurt(engine::GameObject& body, float damage) {
   FPSPlayer* vitals = body.getComponentInParent<FPSPlayer>();
   if (!vitals) return false;
-  vitals->ApplyDamage(damage, nullptr, false);
+  vitals->applyDamage(damage, nullptr, false);
   return true;
 }
 
@@ -39,7 +39,7 @@ void MissionRelay::bulletTime(engine::GameObject* player, float seconds) {
   FPSPlayer* vitals = player ? player->getComponentInChildren<FPSPlayer>() : nullptr;
   if (!vitals) vitals = runtime().findObjectOfType<FPSPlayer>();
   if (vitals && vitals->isActiveAndEnabled())
-    vitals->startRoutine("ActivateBulletTime", vitals->ActivateBulletTime(seconds));
+    vitals->startRoutine("ActivateBulletTime", vitals->activateBulletTime(seconds));
 }
 
 void MissionRelay::playerDied() {
@@ -47,7 +47,7 @@ void MissionRelay::playerDied() {
 }
 
 void MissionRelay::playerArrived() {
-  if (LevelController* level = LevelController::current(runtime())) level->AlertEnemies();
+  if (LevelController* level = LevelController::current(runtime())) level->alertEnemies();
 }
 
 }  // namespace kestrel

@@ -7,8 +7,8 @@
 #include "engine/input/input_system.h"
 #include "engine/ui/touch_joystick.h"
 #include "engine/ui/ui_system.h"
-#include "profile/profile.h"
 #include "player/body/input_control.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 
@@ -19,7 +19,7 @@ void MobileInputController::reflect(engine::TypeBuilder& t) {
       .field("walker", &MobileInputController::walker)
       .operation("updateSensitivity", &MobileInputController::updateSensitivity)
       .operation("zoomBtnOnClick", &MobileInputController::zoomBtnOnClick)
-      .operation("walkBtnPreseed", &MobileInputController::walkBtnPreseed)
+      .operation("walkBtnPreseed", &MobileInputController::walkBtnPressed)
       .operation("walkBtnUnPressed", &MobileInputController::walkBtnUnPressed)
       .operation("runBtnPressed", &MobileInputController::runBtnPressed)
       .operation("runBtnUnPressed", &MobileInputController::runBtnUnPressed)
@@ -44,7 +44,7 @@ void MobileInputController::zoomBtnOnClick() {
   if (input) input->zoomHold = !input->zoomHold;
 }
 
-void MobileInputController::walkBtnPreseed() {
+void MobileInputController::walkBtnPressed() {
   if (input) input->moveY = 1;
 }
 

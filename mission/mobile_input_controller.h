@@ -26,7 +26,7 @@ class MobileInputController : public engine::Component {
 
   void updateSensitivity();
   void zoomBtnOnClick();
-  void walkBtnPreseed();
+  void walkBtnPressed();
   void walkBtnUnPressed();
   void runBtnPressed();
   void runBtnUnPressed();

@@ -8,65 +8,65 @@
 
 namespace kestrel {
 
-int32_t GameConfiguration::GetIntegerGameKeyValue(std::string_view keyName) {
+int32_t GameConfiguration::getIntegerGameKeyValue(std::string_view keyName) {
   return Profile::store().getInt(keyName, 0);
 }
 
-void GameConfiguration::SetIntegerGameKeyValue(std::string_view keyName, int32_t value) {
+void GameConfiguration::setIntegerGameKeyValue(std::string_view keyName, int32_t value) {
   Profile::store().setInt(keyName, value);
 }
 
-void GameConfiguration::SetVariableIntegerGameKeyValue(std::string_view keyName, int32_t value) {
-  const int64_t sum = static_cast<int64_t>(GetIntegerGameKeyValue(keyName)) + value;
+void GameConfiguration::setVariableIntegerGameKeyValue(std::string_view keyName, int32_t value) {
+  const int64_t sum = static_cast<int64_t>(getIntegerGameKeyValue(keyName)) + value;
   const int64_t kept = std::clamp<int64_t>(sum, 0, std::numeric_limits<int32_t>::max());
-  SetIntegerGameKeyValue(keyName, static_cast<int32_t>(kept));
+  setIntegerGameKeyValue(keyName, static_cast<int32_t>(kept));
 }
 
-bool GameConfiguration::TrySpend(std::string_view keyName, int32_t amount) {
+bool GameConfiguration::trySpend(std::string_view keyName, int32_t amount) {
   if (amount <= 0) return false;
-  const int32_t have = GetIntegerGameKeyValue(keyName);
+  const int32_t have = getIntegerGameKeyValue(keyName);
   if (have < amount) return false;
-  SetIntegerGameKeyValue(keyName, have - amount);
+  setIntegerGameKeyValue(keyName, have - amount);
   return true;
 }
 
-float GameConfiguration::GetFloatGameKeyValue(std::string_view keyName) {
+float GameConfiguration::getFloatGameKeyValue(std::string_view keyName) {
   return Profile::store().getFloat(keyName, 0.0f);
 }
 
-void GameConfiguration::SetFloatGameKeyValue(std::string_view keyName, float value) {
+void GameConfiguration::setFloatGameKeyValue(std::string_view keyName, float value) {
   Profile::store().setFloat(keyName, value);
 }
 
-std::string GameConfiguration::GetStringGameKeyValue(std::string_view keyName) {
+std::string GameConfiguration::getStringGameKeyValue(std::string_view keyName) {
   return Profile::store().getString(keyName, "null");
 }
 
-void GameConfiguration::SetStringGameKeyValue(std::string_view keyName, std::string_view value) {
+void GameConfiguration::setStringGameKeyValue(std::string_view keyName, std::string_view value) {
   Profile::store().setString(keyName, value);
 }
 
-bool GameConfiguration::HasKey(std::string_view keyName) {
+bool GameConfiguration::hasKey(std::string_view keyName) {
   return Profile::store().hasKey(keyName);
 }
 
-void GameConfiguration::SetGameObjectStatus(engine::GameObject* obj, bool val) {
+void GameConfiguration::setGameObjectStatus(engine::GameObject* obj, bool val) {
   if (obj) obj->setActive(val);
 }
 
-void GameConfiguration::PlayButtonSound() {
-  if (GetIntegerGameKeyValue(gameSoundKey) != 0) return;
+void GameConfiguration::playButtonSound() {
+  if (getIntegerGameKeyValue(gameSoundKey) != 0) return;
   engine::GameObject* button = runtime().find("PlayButton");
   if (!button) return;
   // The audio source answers the "Play" message; without one nothing sounds.
   button->sendMessage("Play");
 }
 
-void GameConfiguration::CheckForDefaultValues() {
-  if (GetIntegerGameKeyValue(defaultValueKey) == 0) AssignDefaultValues();
+void GameConfiguration::checkForDefaultValues() {
+  if (getIntegerGameKeyValue(defaultValueKey) == 0) assignDefaultValues();
 }
 
-void GameConfiguration::AssignDefaultValues() {
+void GameConfiguration::assignDefaultValues() {
   // Only where a key is missing: a profile that lost its marker keeps its
   // money and progress. The marker goes last, so a crash part-way through
   // fills the rest on the next launch.
@@ -82,15 +82,15 @@ void GameConfiguration::AssignDefaultValues() {
   intDefault(gamePlayerXPKey, 5);
   intDefault(gameSelectedWeapon, 1);
   if (!s.hasKey(gamePlayerNameKey)) s.setString(gamePlayerNameKey, "Your Name");
-  intDefault(gameSelectedlevel, 0);
+  intDefault(gameSelectedLevel, 0);
   intDefault("TotalLevelClear", 1);
   s.setInt(defaultValueKey, 1);
 }
 
 void GameConfiguration::reflect(engine::TypeBuilder& t) {
-  t.operation("PlayButtonSound", &GameConfiguration::PlayButtonSound);
+  t.operation("PlayButtonSound", &GameConfiguration::playButtonSound);
 }
 
-void GameConfiguration::awake() { CheckForDefaultValues(); }
+void GameConfiguration::awake() { checkForDefaultValues(); }
 
 }  // namespace kestrel

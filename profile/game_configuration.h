@@ -28,29 +28,29 @@ class GameConfiguration : public engine::Component {
   static constexpr const char* userProfileIcon = "profileIcon";
   static constexpr const char* gameSelectedHelmet = "selectedHelmet";
   static constexpr const char* gameStartCutSceneKey = "cutScene";
-  static constexpr const char* gameSelectedlevel = "SelectedLevel";
+  static constexpr const char* gameSelectedLevel = "SelectedLevel";
   static constexpr const char* sensitivityKey = "Sensitivity";
   static constexpr const char* defaultValueKey = "default";
 
-  static int32_t GetIntegerGameKeyValue(std::string_view keyName);
-  static void SetIntegerGameKeyValue(std::string_view keyName, int32_t value);
+  static int32_t getIntegerGameKeyValue(std::string_view keyName);
+  static void setIntegerGameKeyValue(std::string_view keyName, int32_t value);
   // Adds `value` (may be negative) to the stored int; the sum is taken in 64
   // bits and kept within 0..INT32_MAX, so a large reward never wraps.
-  static void SetVariableIntegerGameKeyValue(std::string_view keyName, int32_t value);
+  static void setVariableIntegerGameKeyValue(std::string_view keyName, int32_t value);
   // Takes `amount` (> 0) from the stored int only when it is all there.
-  static bool TrySpend(std::string_view keyName, int32_t amount);
-  static float GetFloatGameKeyValue(std::string_view keyName);
-  static void SetFloatGameKeyValue(std::string_view keyName, float value);
+  static bool trySpend(std::string_view keyName, int32_t amount);
+  static float getFloatGameKeyValue(std::string_view keyName);
+  static void setFloatGameKeyValue(std::string_view keyName, float value);
   // "null" when absent.
-  static std::string GetStringGameKeyValue(std::string_view keyName);
-  static void SetStringGameKeyValue(std::string_view keyName, std::string_view value);
-  static bool HasKey(std::string_view keyName);
-  static void SetGameObjectStatus(engine::GameObject* obj, bool val);
+  static std::string getStringGameKeyValue(std::string_view keyName);
+  static void setStringGameKeyValue(std::string_view keyName, std::string_view value);
+  static bool hasKey(std::string_view keyName);
+  static void setGameObjectStatus(engine::GameObject* obj, bool val);
   // The menu click: the "PlayButton" object's audio source, when "sound" is 0.
-  void PlayButtonSound();
+  void playButtonSound();
 
-  static void CheckForDefaultValues();
-  static void AssignDefaultValues();
+  static void checkForDefaultValues();
+  static void assignDefaultValues();
 
   static void reflect(engine::TypeBuilder& t);
 

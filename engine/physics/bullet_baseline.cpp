@@ -1,6 +1,6 @@
 #include "engine/physics/bullet_baseline.h"
 
-#include "engine/physics/world_impl.h"
+#include "engine/physics/internal/world_impl.h"
 
 namespace engine::physics_baseline {
 

@@ -53,21 +53,21 @@ void FPSPlayer::reflect(engine::TypeBuilder& t) {
       .field("painLittle", &FPSPlayer::painLittle)
       .field("painBig", &FPSPlayer::painBig)
       .field("painDrown", &FPSPlayer::painDrown)
-      .field("die", &FPSPlayer::die)
+      .field("die", &FPSPlayer::dieSound)
       .field("dieDrown", &FPSPlayer::dieDrown)
       .field("hitMarker", &FPSPlayer::hitMarker)
       .field("enterBulletTimeFx", &FPSPlayer::enterBulletTimeFx)
       .field("exitBulletTimeFx", &FPSPlayer::exitBulletTimeFx)
       .field("cameraObj", &FPSPlayer::cameraObj)
       .field("painFade", &FPSPlayer::painFade)
-      .operation("ApplyDamage", &FPSPlayer::ApplyDamageAmount)
-      .operation("HealPlayer", &FPSPlayer::HealPlayerAmount)
-      .operation("Die", &FPSPlayer::Die)
-      .operation("UpdateHitTime", &FPSPlayer::UpdateHitTime)
-      .operation("ActivateBulletTime", &FPSPlayer::ActivateBulletTime)
-      .operation("UpdateHunger", &FPSPlayer::UpdateHunger)
-      .operation("UpdateThirst", &FPSPlayer::UpdateThirst)
-      .operation("RestartMap", &FPSPlayer::RestartMap);
+      .operation("ApplyDamage", &FPSPlayer::applyDamageAmount)
+      .operation("HealPlayer", &FPSPlayer::healPlayerAmount)
+      .operation("Die", &FPSPlayer::die)
+      .operation("UpdateHitTime", &FPSPlayer::updateHitTime)
+      .operation("ActivateBulletTime", &FPSPlayer::activateBulletTime)
+      .operation("UpdateHunger", &FPSPlayer::updateHunger)
+      .operation("UpdateThirst", &FPSPlayer::updateThirst)
+      .operation("RestartMap", &FPSPlayer::restartMap);
 }
 
 void FPSPlayer::awake() {
@@ -150,7 +150,7 @@ void FPSPlayer::joltView(float damage, bool blocked, bool aimed) {
       Quaternion::slerp(cam->transform().localRotation(), target, amount));
 }
 
-void FPSPlayer::ApplyDamage(float damage, engine::Transform* attacker, bool isMeleeAttack) {
+void FPSPlayer::applyDamage(float damage, engine::Transform* attacker, bool isMeleeAttack) {
   if (!std::isfinite(damage)) {
     engine::logWarning("FPSPlayer: ignored damage that is not a number ({})", damage);
     return;
@@ -207,21 +207,21 @@ void FPSPlayer::ApplyDamage(float damage, engine::Transform* attacker, bool isMe
   if (hitPoints < 1) gameObject().sendMessage("Die");
 }
 
-void FPSPlayer::HealPlayer(float healAmt, bool isHungryThirsty) {
+void FPSPlayer::healPlayer(float healAmt, bool isHungryThirsty) {
   if (!std::isfinite(healAmt) || dead_ || hitPoints < 1) return;
   if (hitPoints + healAmt > maximumHitPoints)
     hitPoints = maximumHitPoints;
   else if (healAmt >= 0 || isHungryThirsty)
     hitPoints += healAmt;
   else
-    ApplyDamage(-healAmt);
+    applyDamage(-healAmt);
 }
 
-void FPSPlayer::Die() {
+void FPSPlayer::die() {
   if (dead_) return;
   dead_ = true;
   bulletTimeActive = false;
-  playFx(walker && walker->drowning ? dieDrown : die);
+  playFx(walker && walker->drowning ? dieDrown : dieSound);
   if (FPSRigidBodyWalker* w = walker.get()) {
     w->inputX = w->inputY = 0;
     w->cancelSprint = true;
@@ -230,12 +230,12 @@ void FPSPlayer::Die() {
   if (BodyEvents* events = bodyEvents(runtime())) events->playerDied();
 }
 
-void FPSPlayer::UpdateHitTime() {
+void FPSPlayer::updateHitTime() {
   hitTime = time().time();
   hitMarkerState = false;
 }
 
-engine::TimedRoutine FPSPlayer::ActivateBulletTime(float duration) {
+engine::TimedRoutine FPSPlayer::activateBulletTime(float duration) {
   if (bulletTimeActive) co_return;
   bulletTimeActive = true;
   const float started = time().time();
@@ -245,22 +245,22 @@ engine::TimedRoutine FPSPlayer::ActivateBulletTime(float duration) {
   }
 }
 
-void FPSPlayer::UpdateHunger(float points) {
+void FPSPlayer::updateHunger(float points) {
   hungerPoints = math::clamp(hungerPoints + math::finiteOr(points, 0), 0.0f, maxHungerPoints);
 }
 
-void FPSPlayer::UpdateThirst(float points) {
+void FPSPlayer::updateThirst(float points) {
   thirstPoints = math::clamp(thirstPoints + math::finiteOr(points, 0), 0.0f, maxThirstPoints);
 }
 
-void FPSPlayer::RestartMap() {
+void FPSPlayer::restartMap() {
   restarting = true;
   if (FPSRigidBodyWalker* w = walker.get()) w->inputX = w->inputY = 0;
   if (InputControl* in = input.get()) in->fireHold = false;
 }
 
 void FPSPlayer::autoFire() {
-  if (GameConfiguration::GetStringGameKeyValue("isManualShoot") == "YES") return;
+  if (GameConfiguration::getStringGameKeyValue("isManualShoot") == "YES") return;
   InputControl* in = input.get();
   engine::GameObject* cam = cameraObj.get();
   if (!in) return;
@@ -322,11 +322,11 @@ void FPSPlayer::meterStep(bool enabled, float& points, float maxPoints, float in
   }
   if (points >= maxPoints && hitPoints > 0 && now >= nextPenalty + dmgInterval) {
     nextPenalty = now;
-    HealPlayer(dmgAmt, true);
+    healPlayer(dmgAmt, true);
     flashPain(0.75f);
     if (hitPoints < 1) {
       if (callDieDirectly)
-        Die();
+        die();
       else
         gameObject().sendMessage("Die");
     }
@@ -338,8 +338,8 @@ void FPSPlayer::zoomStep() {
   const InputControl* in = input.get();
   const WeaponInHandState weapon = weaponInHandState(runtime());
   if (weapon.hasSights) {
-    zoomDelay = weapon.zoomMode == zoomType::hold     ? 0.0f
-                : weapon.zoomMode == zoomType::toggle ? 999.0f
+    zoomDelay = weapon.zoomMode == ZoomType::hold     ? 0.0f
+                : weapon.zoomMode == ZoomType::toggle ? 999.0f
                                                       : 0.4f;
   }
   // A press counts only with a weapon that aims, out of a reload, with the gun up.
@@ -421,7 +421,7 @@ void FPSPlayer::update() {
   const float now = time().time();
   if (regenerateHealth && !dead_ && hitPoints < maxRegenHealth &&
       now > timeLastDamaged + healthRegenDelay)
-    HealPlayer(std::min(healthRegenRate * time().deltaTime(), maxRegenHealth - hitPoints));
+    healPlayer(std::min(healthRegenRate * time().deltaTime(), maxRegenHealth - hitPoints));
   meterStep(usePlayerHunger, hungerPoints, maxHungerPoints, hungerInterval, starveInterval,
             starveDmgAmt, nextHungerPoint_, nextHungerPenalty_, false);
   meterStep(usePlayerThirst, thirstPoints, maxThirstPoints, thirstInterval, thirstDmgInterval,

@@ -90,7 +90,7 @@ void FPSRigidBodyWalker::reflect(engine::TypeBuilder& t) {
       .field("catchBreath", &FPSRigidBodyWalker::catchBreath)
       .field("cameraObj", &FPSRigidBodyWalker::cameraObj)
       .field("leanCollider", &FPSRigidBodyWalker::leanCollider)
-      .operation("CalculateFallingDamage", &FPSRigidBodyWalker::CalculateFallingDamage);
+      .operation("CalculateFallingDamage", &FPSRigidBodyWalker::calculateFallingDamage);
 }
 
 void FPSRigidBodyWalker::awake() {
@@ -175,10 +175,10 @@ WalkerTrace FPSRigidBodyWalker::makeTrace() const {
   return trace;
 }
 
-float FPSRigidBodyWalker::CalculateFallingDamage(float fallDistance) {
+float FPSRigidBodyWalker::calculateFallingDamage(float fallDistance) {
   const float damage = fallingDamage(*this, fallDistance);
   if (damage > 0)
-    if (FPSPlayer* p = fpsPlayer.get()) p->ApplyDamage(damage);
+    if (FPSPlayer* p = fpsPlayer.get()) p->applyDamage(damage);
   return damage;
 }
 
@@ -287,7 +287,7 @@ void FPSRigidBodyWalker::fixedUpdate() {
   applyCapsuleHeight();
   if (r.raise > 0) transform().setPosition(transform().position() + Vector3{0, r.raise, 0});
   if (r.fallDamage > 0)
-    if (FPSPlayer* p = fpsPlayer.get()) p->ApplyDamage(r.fallDamage);
+    if (FPSPlayer* p = fpsPlayer.get()) p->applyDamage(r.fallDamage);
   if (r.landed) {
     playAt(landingClip());
     cameraTrigger("CamLand");

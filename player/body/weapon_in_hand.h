@@ -14,7 +14,7 @@ namespace kestrel {
 
 // How the aim button works: held, toggled, or a short press toggles and a
 // long one holds.
-enum class zoomType { hold = 0, toggle = 1, both = 2 };
+enum class ZoomType { hold = 0, toggle = 1, both = 2 };
 
 struct WeaponInHandState {
   bool present = false;  // false: empty hands, every other field is a default
@@ -35,7 +35,7 @@ struct WeaponInHandState {
   // The sights.
   bool reloading = false;
   bool hasSights = false;
-  zoomType zoomMode = zoomType::both;
+  ZoomType zoomMode = ZoomType::both;
   // The inventory.
   bool switching = false;
 };

@@ -51,7 +51,7 @@ class Ironsights : public engine::Component {
   float defaultFov = 75, sprintFov = 85, weaponCamFovDiff = 20;  // degrees
   float nextFov = 75, newFov = 75;
   float FovSmoothSpeed = 0.15f;  // s
-  zoomType zoomMode = zoomType::both;
+  ZoomType zoomMode = ZoomType::both;
   float zoomSensitivity = 0.5f;
   engine::AudioClipPtr sightsUpSnd, sightsDownSnd;
   bool zoomSfxState = true;
@@ -94,9 +94,9 @@ class Ironsights : public engine::Component {
 
   static void reflect(engine::TypeBuilder& t);
 
-  void PlayIdleAnim();
-  void PlayWalkingAnim();
-  void PlaySprintingAnim();
+  void playIdleAnim();
+  void playWalkingAnim();
+  void playSprintingAnim();
 
   // True while the aimed pose applies (decided every frame).
   bool aimedPose() const { return aimed_; }
@@ -163,8 +163,8 @@ class WeaponPivot : public engine::Component {
 
   static void reflect(engine::TypeBuilder& t);
 
-  void PlayJumpAnim();
-  void PlayLandAnim();
+  void playJumpAnim();
+  void playLandAnim();
 
  protected:
   void start() override;

@@ -69,14 +69,15 @@ class PlayerWeapons : public engine::Component, public WeaponInHand {
 
   static void reflect(engine::TypeBuilder& t);
 
-  engine::TimedRoutine SelectWeapon(int index, bool isOffhandThrow, bool endOffhandThrow);
-  // Starts SelectWeapon under its name (the form other components call).
+  engine::TimedRoutine selectWeapon(int index, bool isOffhandThrow, bool endOffhandThrow);
+  // Starts selectWeapon as the routine "SelectWeapon" (the form other components call).
   void startSelectWeapon(int index, bool isOffhandThrow = false, bool endOffhandThrow = false);
-  void UpdateTotalWeapons();
-  void DropWeapon(int weapon);
-  engine::TimedRoutine DisplayGrenadeSwitch();
-  void GiveAllWeaponsAndAmmo();
-  void grenadeclick();
+  void updateTotalWeapons();
+  // Drops weapon number `weapon` as a pickup (the operation "DropWeapon").
+  void dropWeaponAt(int weapon);
+  engine::TimedRoutine displayGrenadeSwitch();
+  void giveAllWeaponsAndAmmo();
+  void grenadeClick();
 
   // The weapon of slot `index`, or null.
   WeaponBehavior* weaponAt(int index) const;

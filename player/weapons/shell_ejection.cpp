@@ -1,8 +1,8 @@
 #include "player/weapons/shell_ejection.h"
 
+#include "combat/object_pool.h"
 #include "engine/core/runtime.h"
 #include "player/body/fps_player.h"
-#include "combat/object_pool.h"
 #include "player/weapons/player_weapons.h"
 
 namespace kestrel {
@@ -15,12 +15,12 @@ void ShellEjection::reflect(engine::TypeBuilder& t) {
       .field("shellDuration", &ShellEjection::shellDuration)
       .field("shellSounds", &ShellEjection::shellSounds)
       .field("shellPoolIndex", &ShellEjection::shellPoolIndex)
-      .operation("InitializeShell", &ShellEjection::InitializeShell);
+      .operation("InitializeShell", &ShellEjection::initializeShell);
 }
 
 void ShellEjection::awake() { body_ = getComponent<engine::Rigidbody>(); }
 
-void ShellEjection::InitializeShell() {
+void ShellEjection::initializeShell() {
   startTime = time().time();
   shellRemovalTime = startTime + shellDuration;
   parentState = weaponObj.get() != nullptr;
@@ -88,7 +88,7 @@ void ShellEjection::update() {
     ObjectPool* pool = ObjectPool::current(runtime());
     const int entry = pool ? pool->entryOf(&gameObject()) : -1;
     if (entry >= 0)
-      pool->RecyclePooledObj(entry, &gameObject());
+      pool->recyclePooledObject(entry, &gameObject());
     else
       gameObject().setActive(false);
   }
@@ -100,7 +100,7 @@ void ShellEjection::onCollisionEnter(const engine::Collision&) {
   if (shellSounds.empty()) return;
   const auto& clip =
       shellSounds[static_cast<size_t>(random().range(0, static_cast<int>(shellSounds.size())))];
-  PlayAudioAtPos::PlayClipAt(runtime(), clip, transform().position(), 0.75f, 1, 1, 1, 500);
+  PlayAudioAtPos::playClipAt(runtime(), clip, transform().position(), 0.75f, 1, 1, 1, 500);
 }
 
 }  // namespace kestrel

@@ -31,7 +31,7 @@ class ShellEjection : public engine::Component {
   int shellPoolIndex = 2;
   bool dzAiming = false;
 
-  void InitializeShell();
+  void initializeShell();
   void onCollisionEnter(const engine::Collision& collision) override;
   static void reflect(engine::TypeBuilder& t);
 

@@ -64,7 +64,7 @@ TEST_F(CharacterDamageTest, EveryHeadHitCountsUntilTheCharacterIsDead) {
   target.getComponent<CharacterBrain>()->setEnabled(true);
   part(target, "Head")
       .getComponent<LocationDamage>()
-      ->ApplyDamage(10, {0, 0, 1}, {0, 1.5f, -5}, nullptr, true, false);
+      ->applyDamage(10, {0, 0, 1}, {0, 1.5f, -5}, nullptr, true, false);
   shoot(head, 10);
   frames(3);
   EXPECT_EQ(headShots(), 3);
@@ -121,13 +121,13 @@ TEST_F(CharacterDamageTest, TheFirstWoundTurnsTheCharacterOnItsAttackerOnce) {
     character.hitPoints = c.health;
     auto* brain = victim.getComponent<CharacterBrain>();
     GameObject* attacker = c.player ? &body : &shooter;
-    character.ApplyDamage(10, {1, 0, 0}, {0, 1.5f, -5}, attacker, c.player, false, nullptr, 0);
+    character.applyDamage(10, {1, 0, 0}, {0, 1.5f, -5}, attacker, c.player, false, nullptr, 0);
     EXPECT_EQ(brain->damaged, c.reacts);
     if (c.reacts) {
       EXPECT_EQ(brain->target.get(), attacker);
       EXPECT_EQ(brain->playerAttacked, c.player);
       // Once only: a later hit from someone else changes nothing.
-      character.ApplyDamage(1, {1, 0, 0}, {}, c.player ? &shooter : &body, !c.player, false,
+      character.applyDamage(1, {1, 0, 0}, {}, c.player ? &shooter : &body, !c.player, false,
                             nullptr, 0);
       EXPECT_EQ(brain->target.get(), attacker);
     }
@@ -157,7 +157,7 @@ TEST_F(CharacterDamageTest, ABackstabMultipliesTheHitButALethalHitStopsAtZero) {
     target.setActive(true);
     brain.playerIsBehind = true;
     // A knife swing from behind: the hit says it is a melee one.
-    character.ApplyDamage(c.damage, {0, 0, 1}, {}, nullptr, true, false, nullptr, 0, true);
+    character.applyDamage(c.damage, {0, 0, 1}, {}, nullptr, true, false, nullptr, 0, true);
     EXPECT_FLOAT_EQ(character.hitPoints, c.left);
     EXPECT_EQ(bulletTime(), c.bulletTime);
     engine::destroy(&target);
@@ -282,7 +282,7 @@ TEST_F(CharacterDamageTest, AZeroAttackDirectionGivesNoPushAndNoNaN) {
     frames(1);
     // The attacker stands where the character is: every push direction is zero.
     const Vector3 at = target.transform().position();
-    damageOf(target).ApplyDamage(100, Vector3::zero(), at + Vector3::up() * 2.5f, nullptr, false,
+    damageOf(target).applyDamage(100, Vector3::zero(), at + Vector3::up() * 2.5f, nullptr, false,
                                  explosion, nullptr, 0);
     GameObject* corpse = damageOf(target).dead.get();
     ASSERT_NE(corpse, nullptr);
@@ -305,7 +305,7 @@ TEST_F(CharacterDamageTest, CopyTransformsMatchesChildrenByNameAndLeavesTheRest)
   GameObject& dstTail = scene().createObject("Tail", &dst.transform());
   dstTail.transform().setLocalPosition({0, 0, -1});
 
-  CharacterDamage::CopyTransformsRecurse(src.transform(), dst.transform());
+  CharacterDamage::copyTransformsRecurse(src.transform(), dst.transform());
   EXPECT_NEAR(Vector3::distance(dst.transform().position(), Vector3::zero()), 0, 1e-5f);
   EXPECT_NEAR(Vector3::distance(dstArm.transform().position(), {1, 2, 3}), 0, 1e-5f);
   EXPECT_NEAR(Vector3::distance(dstTail.transform().localPosition(), {0, 0, -1}), 0, 1e-5f);
@@ -342,7 +342,7 @@ TEST_F(CharacterDamageTest, TheKillSoundPlaysOnlyForACloseShotKillOncePerEnable)
     auto* head = headObj.getComponent<LocationDamage>();
     head->headShot = clip;
     const Vector3 from = headObj.transform().position() + Vector3{0, 0, -c.distance};
-    head->ApplyDamage(100, {0, 0, 1}, from, nullptr, true, c.explosion);
+    head->applyDamage(100, {0, 0, 1}, from, nullptr, true, c.explosion);
     EXPECT_TRUE(damageOf(target).isDead());
     EXPECT_EQ(head->headShotState, c.played);
     head->setEnabled(false);
@@ -378,7 +378,7 @@ TEST_F(CharacterDamageTest, ABodyPartWithoutItsCharacterLogsAndDoesNothing) {
   GameObject& stray = box("Stray", {}, {1, 1, 1}, kLayerCharacters);
   auto& part = stray.addComponent<LocationDamage>();
   engine::LogCapture log;
-  part.ApplyDamage(10, {}, {}, nullptr, true, false);
+  part.applyDamage(10, {}, {}, nullptr, true, false);
   EXPECT_TRUE(log.contains("NPC body part hit without reference to its main AI script"));
   EXPECT_EQ(headShots(), 0);
 }

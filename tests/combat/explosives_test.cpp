@@ -49,7 +49,7 @@ TEST_F(ExplosivesTest, ABlastHurtsWhatItSeesWithinItsRadiusByDistance) {
   guard.setActive(true);
   frames(1);
 
-  barrel.getComponent<ExplosiveObject>()->ApplyDamage(100);
+  barrel.getComponent<ExplosiveObject>()->applyDamage(100);
   runFor(0.15f);
   EXPECT_FLOAT_EQ(near.hitPoints, 150);  // the blast waits for its delay
   runFor(0.1f);
@@ -70,7 +70,7 @@ TEST_F(ExplosivesTest, ABlastReachesThePlayerBody) {
   body.transform().setPosition({0, 0.45f, 3.5f});
   body.addComponent<engine::CapsuleCollider>();
   frames(1);
-  barrel.getComponent<ExplosiveObject>()->ApplyDamage(500);
+  barrel.getComponent<ExplosiveObject>()->applyDamage(500);
   runFor(0.3f);
   EXPECT_NEAR(player->hitPoints, 0, 1e-3f);
 }
@@ -85,7 +85,7 @@ TEST_F(ExplosivesTest, ABarrelSetsOffTheNextOneWhichBlastsItsDelayLater) {
   auto* a = first.getComponent<ExplosiveObject>();
   auto* b = second.getComponent<ExplosiveObject>();
 
-  a->ApplyDamage(100);
+  a->applyDamage(100);
   runFor(0.25f);
   EXPECT_TRUE(a->audioPlayed);
   EXPECT_TRUE(b->detonated);
@@ -103,7 +103,7 @@ TEST_F(ExplosivesTest, ABarrelSetsOffTheNextOneWhichBlastsItsDelayLater) {
 TEST_F(ExplosivesTest, AGrenadeGoesOffTheFrameAfterItsFuseAndReturnsToThePool) {
   ObjectPool& pool = makePool(2, 1, 1);
   BreakableObject& target = crate("Target", {2, 0.25f, 0});
-  GameObject* grenade = pool.SpawnPooledObj(kGrenades, {0, 0.06f, 0}, {});
+  GameObject* grenade = pool.spawnPooledObject(kGrenades, {0, 0.06f, 0}, {});
   grenade->getComponent<GrenadeObject>()->fuseTimeAmt = 1.2f;
   auto* explosive = grenade->getComponent<ExplosiveObject>();
 
@@ -171,12 +171,12 @@ TEST_F(ExplosivesTest, AMineShotGoesOffAtOnceAndBlastsItsDelayLater) {
 TEST_F(ExplosivesTest, ABrokenPropGivesItsMarksBackBeforeItGoes) {
   ObjectPool& pool = makePool(2, 0, 2);
   GameObject& crateObj = spawn("templates/targets/breakable_crate.json", {0, 0.4f, 4});
-  GameObject* mark = pool.SpawnPooledObj(kMarks, {0, 0.4f, 3.6f}, {});
+  GameObject* mark = pool.spawnPooledObject(kMarks, {0, 0.4f, 3.6f}, {});
   mark->transform().setParent(&crateObj.transform());
   auto* breakable = crateObj.getComponent<BreakableObject>();
-  breakable->ApplyDamage(59);
+  breakable->applyDamage(59);
   EXPECT_FALSE(breakable->broken);
-  breakable->ApplyDamage(1);
+  breakable->applyDamage(1);
   EXPECT_TRUE(breakable->broken);
   EXPECT_FALSE(crateObj.getComponent<engine::BoxCollider>()->enabled());
   EXPECT_TRUE(breakable->breakParticles->isAlive());
@@ -200,8 +200,8 @@ TEST_F(ExplosivesTest, AFlashBangFromTheSharedPoolBangsButHurtsNobodyWhileAGrena
   const engine::Ref<BreakableObject> nearFlash(&crate("Near flash", {1, 0.25f, 0}));
   const engine::Ref<BreakableObject> nearGrenade(&crate("Near grenade", {21, 0.25f, 0}));
   constexpr int kFlashBangs = 9, kHandGrenades = 1;
-  GameObject* flash = pool->SpawnPooledObj(kFlashBangs, {0, 0.06f, 0}, {});
-  GameObject* grenade = pool->SpawnPooledObj(kHandGrenades, {20, 0.06f, 0}, {});
+  GameObject* flash = pool->spawnPooledObject(kFlashBangs, {0, 0.06f, 0}, {});
+  GameObject* grenade = pool->spawnPooledObject(kHandGrenades, {20, 0.06f, 0}, {});
   ASSERT_TRUE(flash && grenade);
   runFor(3);
   EXPECT_TRUE(flash->getComponent<ExplosiveObject>()->audioPlayed) << "it still bangs";

@@ -34,7 +34,7 @@ TEST_F(ObjectPoolTest, HandsOutRoundRobinAndTakesOverTheOldest) {
   const auto& copies = pool.objRegistry[kMarks].pooledObjs;
   std::vector<GameObject*> handed;
   for (int i = 0; i < 4; ++i)
-    handed.push_back(pool.SpawnPooledObj(kMarks, {static_cast<float>(i), 0, 0}, Quaternion{}));
+    handed.push_back(pool.spawnPooledObject(kMarks, {static_cast<float>(i), 0, 0}, Quaternion{}));
   EXPECT_EQ(handed, (std::vector<GameObject*>{copies[0].get(), copies[1].get(), copies[2].get(),
                                               copies[0].get()}));
   EXPECT_TRUE(handed[3]->activeSelf());
@@ -44,36 +44,36 @@ TEST_F(ObjectPoolTest, HandsOutRoundRobinAndTakesOverTheOldest) {
 TEST_F(ObjectPoolTest, HandOutChecksTheIndexAndTheEntry) {
   ObjectPool& pool = makePool(1, 0, 1);
   engine::LogCapture log;
-  EXPECT_EQ(pool.SpawnPooledObj(-1, {}, {}), nullptr);
-  EXPECT_EQ(pool.SpawnPooledObj(3, {}, {}), nullptr);
-  EXPECT_EQ(pool.SpawnPooledObj(kGrenades, {}, {}), nullptr);  // no copies
+  EXPECT_EQ(pool.spawnPooledObject(-1, {}, {}), nullptr);
+  EXPECT_EQ(pool.spawnPooledObject(3, {}, {}), nullptr);
+  EXPECT_EQ(pool.spawnPooledObject(kGrenades, {}, {}), nullptr);  // no copies
   EXPECT_EQ(log.count("ObjectPool"), 3u);
   pool.objRegistry[kMarks].nextActive = 7;  // a stale cursor wraps instead of reading past the end
-  EXPECT_EQ(pool.SpawnPooledObj(kMarks, {}, {}), pool.objRegistry[kMarks].pooledObjs[0].get());
+  EXPECT_EQ(pool.spawnPooledObject(kMarks, {}, {}), pool.objRegistry[kMarks].pooledObjs[0].get());
 }
 
 TEST_F(ObjectPoolTest, RecyclingTakesBackOnlyCopiesOfThatEntry) {
   ObjectPool& pool = makePool();
-  GameObject* mark = pool.SpawnPooledObj(kMarks, {1, 2, 3}, {});
+  GameObject* mark = pool.spawnPooledObject(kMarks, {1, 2, 3}, {});
   GameObject& stranger = scene().createObject("Stranger");
   engine::LogCapture log;
-  EXPECT_EQ(pool.RecyclePooledObj(kMarks, &stranger), nullptr);
-  EXPECT_EQ(pool.RecyclePooledObj(kGrenades, mark), nullptr);
+  EXPECT_EQ(pool.recyclePooledObject(kMarks, &stranger), nullptr);
+  EXPECT_EQ(pool.recyclePooledObject(kGrenades, mark), nullptr);
   EXPECT_TRUE(mark->activeSelf());
-  EXPECT_EQ(pool.RecyclePooledObj(kMarks, mark), mark);
+  EXPECT_EQ(pool.recyclePooledObject(kMarks, mark), mark);
   EXPECT_FALSE(mark->activeSelf());
   EXPECT_EQ(mark->transform().parent(), &pool.transform());
 }
 
 TEST_F(ObjectPoolTest, AGrenadeTakenOverWhileGoingOffIsResetFirst) {
   ObjectPool& pool = makePool(2, 1, 1);
-  GameObject* grenade = pool.SpawnPooledObj(kGrenades, {0, 5, 0}, {});
+  GameObject* grenade = pool.spawnPooledObject(kGrenades, {0, 5, 0}, {});
   auto* explosive = grenade->getComponent<ExplosiveObject>();
-  explosive->ApplyDamage(10);
+  explosive->applyDamage(10);
   ASSERT_TRUE(explosive->detonated);
   ASSERT_TRUE(explosive->isRoutineRunning("Detonate"));
 
-  GameObject* again = pool.SpawnPooledObj(kGrenades, {0, 8, 0}, {});
+  GameObject* again = pool.spawnPooledObject(kGrenades, {0, 8, 0}, {});
   ASSERT_EQ(again, grenade);
   EXPECT_FALSE(explosive->detonated);
   EXPECT_FALSE(explosive->audioPlayed);
@@ -81,20 +81,20 @@ TEST_F(ObjectPoolTest, AGrenadeTakenOverWhileGoingOffIsResetFirst) {
   EXPECT_FALSE(explosive->isRoutineRunning("Detonate"));
   runFor(0.5f);  // the old blast never comes
   EXPECT_FALSE(explosive->audioPlayed);
-  explosive->ApplyDamage(10);  // and it can go off again
+  explosive->applyDamage(10);  // and it can go off again
   EXPECT_TRUE(explosive->detonated);
 }
 
 TEST_F(ObjectPoolTest, AMarkDestroyedWithItsWallIsMadeAgain) {
   ObjectPool& pool = makePool(1, 0, 2);
   GameObject& wall = box("Wall", {0, 1, 5}, {4, 2, 0.2f});
-  GameObject* mark = pool.SpawnPooledObj(kMarks, {0, 1, 4.9f}, {});
+  GameObject* mark = pool.spawnPooledObject(kMarks, {0, 1, 4.9f}, {});
   mark->transform().setParent(&wall.transform());
   engine::destroy(&wall);
   frames(2);
   for (const auto& copy : pool.objRegistry[kMarks].pooledObjs) EXPECT_TRUE(copy);
   for (int i = 0; i < 4; ++i) {
-    GameObject* handed = pool.SpawnPooledObj(kMarks, {}, {});
+    GameObject* handed = pool.spawnPooledObject(kMarks, {}, {});
     ASSERT_NE(handed, nullptr);
     EXPECT_TRUE(handed->activeSelf());
   }
@@ -105,7 +105,7 @@ TEST_F(ObjectPoolTest, AOneShotSoundPlaysFromAnEmitterThatGoesBackWhenDone) {
   ObjectPool& pool = makePool(2, 0, 0);
   auto clip = rt.system<engine::AudioSystem>().clip("ui_click");
   ASSERT_TRUE(clip);
-  engine::AudioSource* source = PlayAudioAtPos::PlayClipAt(rt, clip, {3, 1, 2}, 0.6f, 1, 1, 3, 500);
+  engine::AudioSource* source = PlayAudioAtPos::playClipAt(rt, clip, {3, 1, 2}, 0.6f, 1, 1, 3, 500);
   ASSERT_NE(source, nullptr);
   GameObject& emitter = source->gameObject();
   EXPECT_EQ(pool.entryOf(&emitter), kEmitters);
@@ -115,7 +115,7 @@ TEST_F(ObjectPoolTest, AOneShotSoundPlaysFromAnEmitterThatGoesBackWhenDone) {
   EXPECT_NEAR(Vector3::distance(emitter.transform().position(), {3, 1, 2}), 0, 1e-5f);
   runFor(clip->length() + 0.1f);
   EXPECT_FALSE(emitter.activeSelf());
-  EXPECT_EQ(PlayAudioAtPos::PlayClipAt(rt, nullptr, {}, 1), nullptr);
+  EXPECT_EQ(PlayAudioAtPos::playClipAt(rt, nullptr, {}, 1), nullptr);
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "app/game_types.h"
+#include "combat/character_damage.h"
+#include "combat/explosives.h"
+#include "combat/hit_dispatch.h"
+#include "combat/object_pool.h"
+#include "combat/shot_cast.h"
+#include "combat/weapon_effects.h"
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_file.h"
-#include "app/game_types.h"
-#include "profile/profile.h"
-#include "combat/character_damage.h"
-#include "combat/hit_dispatch.h"
-#include "combat/explosives.h"
-#include "combat/object_pool.h"
-#include "combat/shot_cast.h"
 #include "player/body/fps_player.h"
-#include "combat/weapon_effects.h"
+#include "profile/profile.h"
 
 namespace kestrel::test {
 namespace {
@@ -77,7 +77,8 @@ TEST_F(ShootingRangeTest, TheRangeHasItsTargetsPropsWaterAndPool) {
   EXPECT_EQ(pool->objRegistry[0].pooledObjs.size(), 16u);
   EXPECT_NE(pool->objRegistry[0].pooledObjs[0]->getComponent<TempAudioTimer>(), nullptr);
   EXPECT_NE(pool->objRegistry[1].pooledObjs[0]->getComponent<GrenadeObject>(), nullptr);
-  EXPECT_NE(pool->objRegistry[9].pooledObjs[0]->getComponent<GrenadeObject>(), nullptr) << "flash-bangs";
+  EXPECT_NE(pool->objRegistry[9].pooledObjs[0]->getComponent<GrenadeObject>(), nullptr)
+      << "flash-bangs";
 }
 
 TEST_F(ShootingRangeTest, AShotFromThePlayerFindsTheHeadItAimsAt) {
@@ -103,9 +104,9 @@ TEST_F(ShootingRangeTest, AnImpactOnTheBermLeavesAStoneMark) {
   ASSERT_EQ(shot.first->gameObject->name(), "Berm");
   WeaponEffects* effects = WeaponEffects::current(rt);
   ASSERT_NE(effects, nullptr);
-  effects->ImpactEffects(shot.first->collider.get(), shot.first->point, false, false,
+  effects->impactEffects(shot.first->collider.get(), shot.first->point, false, false,
                          shot.first->normal);
-  effects->BulletMarks(*shot.first, false);
+  effects->bulletMarks(*shot.first, false);
   const auto& stoneMarks = ObjectPool::current(rt)->objRegistry[7].pooledObjs;
   EXPECT_TRUE(stoneMarks[0]->activeSelf());
   EXPECT_EQ(stoneMarks[0]->transform().parent(), &named("Berm").transform());
@@ -132,9 +133,10 @@ TEST_F(ShootingRangeTest, ABarrelBlastBesideThePlayerHurtsThemInTheRangeToo) {
   const Vector3 barrel = named("Barrel C").transform().position();
   player.transform().setPosition(barrel + Vector3{0, 0, -2.5f});
   frames(2);
-  named("Barrel C").getComponent<ExplosiveObject>()->ApplyDamage(500);
+  named("Barrel C").getComponent<ExplosiveObject>()->applyDamage(500);
   for (int i = 0; i < 30; ++i) rt.step(1.0f / 60);
-  EXPECT_LT(vitals->hitPoints, before) << "the range has no mission, but its relay carries the blast";
+  EXPECT_LT(vitals->hitPoints, before)
+      << "the range has no mission, but its relay carries the blast";
 }
 
 }  // namespace

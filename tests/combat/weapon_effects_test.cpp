@@ -78,7 +78,7 @@ TEST_F(WeaponEffectsTest, AnImpactPlaysItsEffectAndKeepsTheLastClipWhenTheListIs
   GameObject& plain = box("Plain", {0, 1, 5}, {2, 2, 0.2f});
   GameObject& wood = box("Fence", {4, 1, 5}, {2, 2, 0.2f}, kLayerWorld, "Wood");
 
-  EXPECT_TRUE(fx.ImpactEffects(plain.getComponent<engine::Collider>(), {0, 1, 4.9f}, false, false,
+  EXPECT_TRUE(fx.impactEffects(plain.getComponent<engine::Collider>(), {0, 1, 4.9f}, false, false,
                                {0, 0, -1}));
   EXPECT_TRUE(fx.metalImpact->activeSelf());
   EXPECT_NEAR(Vector3::distance(fx.metalImpact->transform().position(), {0, 1, 4.9f}), 0, 1e-5f);
@@ -87,7 +87,7 @@ TEST_F(WeaponEffectsTest, AnImpactPlaysItsEffectAndKeepsTheLastClipWhenTheListIs
   EXPECT_EQ(sparks->particleCount(), 6);
   EXPECT_EQ(fx.hitSound, clip);
 
-  fx.ImpactEffects(wood.getComponent<engine::Collider>(), {4, 1, 4.9f}, false, false, {0, 0, -1});
+  fx.impactEffects(wood.getComponent<engine::Collider>(), {4, 1, 4.9f}, false, false, {0, 0, -1});
   EXPECT_EQ(fx.hitSound, clip);  // no wood sounds: the previous clip again
 }
 
@@ -131,7 +131,7 @@ TEST_F(WeaponEffectsTest, MarksGoOnlyWhereASurfaceTakesThem) {
     SCOPED_TRACE(std::to_string(c.layer) + " " + c.tag);
     GameObject& wall = box("Wall", {0, 1, 5}, {4, 4, 0.2f}, c.layer, c.tag);
     EXPECT_EQ(WeaponEffects::takesMark(wall), c.mark);
-    EXPECT_EQ(fx.BulletMarks(hitOn(wall), false) != nullptr, c.mark);
+    EXPECT_EQ(fx.bulletMarks(hitOn(wall), false) != nullptr, c.mark);
     engine::destroy(&wall);
     frames(1);
   }
@@ -154,7 +154,7 @@ TEST_F(WeaponEffectsTest, AMarkSitsOnTheSurfaceAndKeepsItsSizeOnScaledObjects) {
     GameObject& wall = box("Wall", {0, 1, 5}, {4, 4, 0.2f});
     const engine::RaycastHit hit = hitOn(wall, {0.1f, 1, 0});
     wall.transform().setLocalScale(c.scale);  // a flattened wall gives no ray hit of its own
-    GameObject* holder = fx.BulletMarks(hit, false);
+    GameObject* holder = fx.bulletMarks(hit, false);
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->transform().parent(), &wall.transform());
     const Vector3 ls = holder->transform().localScale();
@@ -178,7 +178,7 @@ TEST_F(WeaponEffectsTest, AReusedDecalDoesNotGrowOrShrink) {
   engine::Transform* decal = pool.objRegistry[kMarks].pooledObjs[0]->transform().child(0);
   const Vector3 base = decal->localScale();
   for (int i = 0; i < 40; ++i) {
-    GameObject* holder = fx.BulletMarks(hitOn(wall), false);
+    GameObject* holder = fx.bulletMarks(hitOn(wall), false);
     ASSERT_NE(holder, nullptr);
     const Vector3 s = holder->transform().child(0)->localScale();
     EXPECT_LE(std::fabs(s.x - base.x), 0.25f + 1e-5f) << i;
@@ -194,7 +194,7 @@ TEST_F(WeaponEffectsTest, AMarkFadesAfterItsDurationAndGoesBackAfterTwice) {
   auto* fade = pool.objRegistry[kMarks].pooledObjs[0]->getComponentInChildren<FadeOutDecals>(true);
   ASSERT_NE(fade, nullptr);
   fade->markDuration = 1;
-  GameObject* holder = fx.BulletMarks(hitOn(wall), false);
+  GameObject* holder = fx.bulletMarks(hitOn(wall), false);
   ASSERT_NE(holder, nullptr);
   runFor(0.9f);
   EXPECT_FLOAT_EQ(fade->RendererComponent->color.a, 1);

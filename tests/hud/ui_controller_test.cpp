@@ -82,9 +82,9 @@ TEST_F(Hud, MissionCompletePaysOnceAdvancesTheMissionAndDoublesOnRequest) {
   };
   for (const Case c : {Case{1, 4}, Case{9, 9}}) {
     Profile::reset();
-    GC::SetIntegerGameKeyValue("Dollars", 500);
-    GC::SetIntegerGameKeyValue("SelectedLevel", 2);
-    GC::SetIntegerGameKeyValue("TotalLevelClear", c.cleared);
+    GC::setIntegerGameKeyValue("Dollars", 500);
+    GC::setIntegerGameKeyValue("SelectedLevel", 2);
+    GC::setIntegerGameKeyValue("TotalLevelClear", c.cleared);
     hud->hudParent->setActive(true);
     hud->missionCompleteParent->setActive(false);
     hud->startRoutine("showMissionCompleteUI", hud->showMissionCompleteUI(3, 300, 1, 50, 75, 37));
@@ -94,17 +94,17 @@ TEST_F(Hud, MissionCompletePaysOnceAdvancesTheMissionAndDoublesOnRequest) {
     run(0.2f);
     EXPECT_TRUE(hud->missionCompleteParent->activeSelf());
     EXPECT_EQ(hud->healthRemainingVal->text, "75%");
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 500) << "not paid before the total shows";
+    EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500) << "not paid before the total shows";
     run(3);
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 500 + 387);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500 + 387);
     EXPECT_EQ(hud->totalRewardText->text, "387");
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("SelectedLevel"), 3);
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("TotalLevelClear"), c.expectCleared);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), 3);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("TotalLevelClear"), c.expectCleared);
     EXPECT_TRUE(hud->buttonParent->activeSelf());
     EXPECT_TRUE(hud->doubleRewardBtn->interactable);
 
     hud->doubleReward();
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 500 + 2 * 387);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500 + 2 * 387);
     EXPECT_EQ(hud->totalRewardText->text, "774");
     EXPECT_FALSE(hud->doubleRewardBtn->interactable);
   }

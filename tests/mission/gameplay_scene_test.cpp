@@ -72,7 +72,7 @@ class GameplayScene : public ::testing::Test {
 };
 
 TEST_F(GameplayScene, StoredSecondLevelStartsWithThePlayerAtItsStartPointAndFacing) {
-  GameConfiguration::SetIntegerGameKeyValue("SelectedLevel", 1);
+  GameConfiguration::setIntegerGameKeyValue("SelectedLevel", 1);
   boot();
   frames(30);
   ASSERT_TRUE(gc().level);
@@ -99,11 +99,11 @@ TEST_F(GameplayScene, EveryLevelCanBeStarted) {
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     Profile::reset();
-    GameConfiguration::SetIntegerGameKeyValue("SelectedLevel", i);
+    GameConfiguration::setIntegerGameKeyValue("SelectedLevel", i);
     boot();
     ASSERT_TRUE(gc().level);
     EXPECT_EQ(&gc().level->gameObject(), gc().levels[static_cast<size_t>(i)].get());
-    EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("Grenades"), gc().level->GrenadesValue);
+    EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("Grenades"), gc().level->GrenadesValue);
   }
 }
 
@@ -137,8 +137,8 @@ TEST_F(GameplayScene, PlayerDamageGoesThroughTheBodyAndDeathEndsTheMissionOnce) 
   EXPECT_TRUE(player().isDead());
   EXPECT_EQ(gc().outcome(), GameController::Outcome::GameOver);
   EXPECT_EQ(UIController::current(rt)->gameOverShown(), 1);
-  player().ApplyDamage(50);
-  gc().level->EnemyKilled(nullptr);
+  player().applyDamage(50);
+  gc().level->enemyKilled(nullptr);
   EXPECT_EQ(UIController::current(rt)->gameOverShown(), 1);
   EXPECT_EQ(UIController::current(rt)->missionCompleteShown(), 0);
   frames(95);
@@ -151,7 +151,7 @@ TEST_F(GameplayScene, TheAdvanceWalksThePlayerToTheNextStationWhichReleasesItsEn
   engine::GameObject& enemy = rt.activeScene().createObject("Enemy");
   enemy.setActive(false);
   level.levelEnemies = {&enemy};
-  level.startRoutine("WaitToCallNext", level.WaitToCallNext());
+  level.startRoutine("WaitToCallNext", level.waitToCallNext());
   const engine::Vector3 station = level.playerPoints[0]->transform().position();
   float nearest = 1e9f;
   for (int i = 0; i < 60 * 12 && !enemy.activeSelf(); ++i) {

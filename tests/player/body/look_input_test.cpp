@@ -45,7 +45,7 @@ TEST(LookRules, ClampAngleKeepsTheRemainderAndItsSign) {
   };
   for (const Case c : {Case{370, -360, 360, 10}, Case{-370, -360, 360, -10}, Case{100, -85, 85, 85},
                        Case{-725, -85, 85, -5}, Case{NAN, -85, 85, 0}}) {
-    EXPECT_FLOAT_EQ(SmoothMouseLook::ClampAngle(c.angle, c.lo, c.hi), c.out) << c.angle;
+    EXPECT_FLOAT_EQ(SmoothMouseLook::clampAngle(c.angle, c.lo, c.hi), c.out) << c.angle;
   }
 }
 
@@ -145,8 +145,8 @@ class AutoWalk : public PlayerWorld {
 TEST_F(AutoWalk, WalksRoundTheWallToTheStationTurningAlongThePathThenAlerts) {
   // The touch controller still writes its centred stick every frame.
   stick->moveY = 0;
-  input->MoveToNextPos(station);
-  input->MoveToNextPos(station);  // the same waypoint again starts nothing new
+  input->moveToNextPos(station);
+  input->moveToNextPos(station);  // the same waypoint again starts nothing new
   EXPECT_TRUE(input->changePoint);
   float maxYaw = 0;
   ASSERT_TRUE(runUntil(
@@ -177,7 +177,7 @@ TEST_F(AutoWalk, AWalkThatCannotStartOrIsAlreadyThereEndsAndAlerts) {
     engine::GameObject& point = rt.activeScene().createObject(c.name);
     point.transform().setPosition(c.point);
     level->stopAllRoutines();
-    input->MoveToNextPos(&point);
+    input->moveToNextPos(&point);
     run(0.2f);
     EXPECT_FALSE(input->changePoint);
     EXPECT_FALSE(input->sprintHold);

@@ -50,7 +50,7 @@ class PlayerWorld : public ::testing::Test {
   PlayerWorld() {
     Profile::reset();
     registerGameTypes();
-    GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
+    GameConfiguration::setStringGameKeyValue("isManualShoot", "YES");
   }
 
   // A static box: centre and full size in metres.

@@ -24,7 +24,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 TEST(AimedView, TheWeaponInTheSightsAndAMarkOnTheWall) {
   Profile::reset();
-  GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
+  GameConfiguration::setStringGameKeyValue("isManualShoot", "YES");
   registerGameTypes();
   engine::Runtime rt;
   std::string error;

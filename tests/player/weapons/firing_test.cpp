@@ -57,7 +57,7 @@ TEST_P(ShotTiming, AutomaticFireFollowsTheGridOfTheFireRate) {
   EXPECT_TRUE(rifle.usedAudioClock());
 
   // Every shot keeps its place on the grid of the audio clock.
-  const auto& grid = rifle.shotTimes;
+  const auto& grid = rifle.state.shotTimes;
   ASSERT_EQ(static_cast<int>(grid.size()), fired);
   for (size_t i = 1; i < grid.size(); ++i)
     EXPECT_NEAR(grid[i] - grid[i - 1], 0.097, 1e-6) << GetParam().name << " shot " << i;
@@ -172,7 +172,7 @@ TEST(WeaponFiring, ABurstRefusedByAGateIsCancelledNotFiredLater) {
   rig.host().sprintActive = true;
   rig.host().inputY = 1;
   rig.run(0.5f);
-  EXPECT_FALSE(gun.burstState);
+  EXPECT_FALSE(gun.state.burstState);
   // Raised again, nothing more comes out without the trigger.
   rig.host().sprintActive = false;
   rig.host().inputY = 0;
@@ -275,13 +275,13 @@ TEST(WeaponAim, SpreadByStanceAndAim) {
     rig.host().zoomed = c.zoomed;
     rig.host().crouched = c.crouched;
     for (int i = 0; i < 50; ++i) {
-      const engine::Vector3 d = gun.SprayDirection();
+      const engine::Vector3 d = gun.sprayDirection();
       // The weapon faces +z: the pellet leaves within the spread square.
       EXPECT_NEAR(d.z, 1.0f, 1e-5f) << c.name;
       EXPECT_LE(std::fabs(d.x), c.expected + 1e-6f) << c.name;
       EXPECT_LE(std::fabs(d.y), c.expected + 1e-6f) << c.name;
     }
-    EXPECT_NEAR(gun.shotSpreadAmt, c.expected, 1e-6f) << c.name;
+    EXPECT_NEAR(gun.state.shotSpreadAmt, c.expected, 1e-6f) << c.name;
   }
 }
 
@@ -294,9 +294,9 @@ TEST(WeaponAim, RecoilGrowthWidensLongBurstsAndAZeroExponentIsSafe) {
   gun.shotsBeforeRecoil = 4;
   rig.begin(1);
   auto widest = [&](int shotsSoFar) {
-    gun.bulletsJustFired = shotsSoFar;
+    gun.state.bulletsJustFired = shotsSoFar;
     float w = 0;
-    for (int i = 0; i < 400; ++i) w = std::max(w, std::fabs(gun.SprayDirection().x));
+    for (int i = 0; i < 400; ++i) w = std::max(w, std::fabs(gun.sprayDirection().x));
     return w;
   };
   EXPECT_NEAR(widest(2), 0.12f, 0.005f);  // 1.2 before the growth starts
@@ -330,11 +330,11 @@ TEST(WeaponAim, KickByStanceAndAim) {
     rig.host().moving = c.moving;
     float maxUp = 0, minUp = 1e9f, maxSide = 0;
     for (int i = 0; i < 300; ++i) {
-      gun.WeaponKick();
-      maxUp = std::max(maxUp, gun.lastKickUp);
-      minUp = std::min(minUp, gun.lastKickUp);
-      maxSide = std::max(maxSide, std::fabs(gun.lastKickSide));
-      EXPECT_TRUE(std::isfinite(gun.randZkick));
+      gun.weaponKick();
+      maxUp = std::max(maxUp, gun.state.lastKickUp);
+      minUp = std::min(minUp, gun.state.lastKickUp);
+      maxSide = std::max(maxSide, std::fabs(gun.state.lastKickSide));
+      EXPECT_TRUE(std::isfinite(gun.state.randZkick));
     }
     const float up = gun.kickUp * c.upFactor, side = gun.kickSide * c.sideFactor;
     EXPECT_GE(minUp, 1.5f * up - 1e-4f) << c.name;
@@ -352,8 +352,8 @@ TEST(WeaponAim, ViewClimbAddsToTheLookRecoil) {
   gun.useViewClimb = true;
   gun.viewClimbSide = 0;  // only the steady drift to the right
   rig.begin(1);
-  gun.WeaponKick();
-  EXPECT_NEAR(rig.host().recoilY, gun.lastKickUp * 0.125f, 1e-5f);
+  gun.weaponKick();
+  EXPECT_NEAR(rig.host().recoilY, gun.state.lastKickUp * 0.125f, 1e-5f);
   EXPECT_NEAR(rig.host().recoilX, 0.75f, 1e-6f);
 }
 

@@ -67,7 +67,7 @@ TEST(WeaponSwitching, ASwitchLowersForAFifthOfASecondAndBlocksInputFor087) {
   rig.host().fireHold = true;
   rig.step();
   EXPECT_EQ(rig.rifle->shotsFired(), 1);
-  EXPECT_GE(rig.rifle->readyTimeAmt, 0.6f - 1e-6f);
+  EXPECT_GE(rig.rifle->state.readyTimeAmt, 0.6f - 1e-6f);
 }
 
 TEST(WeaponSwitching, Refusals) {
@@ -127,7 +127,7 @@ TEST(WeaponSwitching, SelectingTheWeaponInHandReplaysTheSwitch) {
   rig.inventory->startSelectWeapon(2);
   rig.run(0.3f);
   EXPECT_EQ(rig.played("switch"), 1);
-  EXPECT_NEAR(rig.rifle->startTime, rig.inventory->switchTime + 0.2f, 0.02f);
+  EXPECT_NEAR(rig.rifle->state.startTime, rig.inventory->switchTime + 0.2f, 0.02f);
 }
 
 TEST(WeaponSwitching, DyingDropsTheBackupAndLeavesEmptyHands) {
@@ -182,20 +182,20 @@ TEST(GrenadeThrow, AFullHoldGivesTheShortestFuseAndReturnsToTheGunInHand) {
   rig.run(0.25f);
   EXPECT_EQ(rig.inHand(), rig.grenade) << "selected as an off-hand throw";
   rig.run(3.2f);
-  EXPECT_FLOAT_EQ(rig.grenade->fireHoldMult, 1.0f);
+  EXPECT_FLOAT_EQ(rig.grenade->state.fireHoldMult, 1.0f);
   rig.host().grenadeHold = false;
   rig.run(0.6f);  // the release animation
   ASSERT_EQ(thrown.count, 1);
   EXPECT_NEAR(thrown.last.fuseTime, 0.2f, 1e-6f);
-  EXPECT_NEAR(rig.grenade->lastLaunchStrength, 12 + 1.5f, 1e-5f);
+  EXPECT_NEAR(rig.grenade->state.lastLaunchStrength, 12 + 1.5f, 1e-5f);
   EXPECT_EQ(rig.grenade->ammo, 1);
-  ASSERT_TRUE(rig.grenade->lastProjectile);
+  ASSERT_TRUE(rig.grenade->state.lastProjectile);
   EXPECT_NEAR(
-      rig.grenade->lastProjectile->getComponent<engine::Rigidbody>()->velocity().magnitude(), 13.5f,
-      0.5f);
+      rig.grenade->state.lastProjectile->getComponent<engine::Rigidbody>()->velocity().magnitude(),
+      13.5f, 0.5f);
   rig.run(0.3f);
   EXPECT_EQ(rig.inHand(), rig.rifle) << "back to the weapon that was in hand";
-  EXPECT_NEAR(rig.rifle->readyTimeAmt, 0.24f, 1e-6f);
+  EXPECT_NEAR(rig.rifle->state.readyTimeAmt, 0.24f, 1e-6f);
   EXPECT_FALSE(rig.inventory->offhandThrowActive);
 }
 
@@ -207,14 +207,14 @@ TEST(GrenadeThrow, TheFuseShortensWithTheHold) {
     rig.settle();
     rig.host().grenadeHold = true;
     rig.run(0.2f + hold);
-    const float mult = rig.grenade->fireHoldMult;
+    const float mult = rig.grenade->state.fireHoldMult;
     EXPECT_GT(mult, 0.0f);
     EXPECT_LT(mult, 1.0f);
     rig.host().grenadeHold = false;
     rig.run(1.2f);
     ASSERT_EQ(thrown.count, 1) << hold;
     EXPECT_NEAR(thrown.last.fuseTime, 2 * (1 - mult) + 0.2f, 1e-4f) << hold;
-    EXPECT_NEAR(rig.grenade->lastLaunchStrength, 12 * mult + 1.5f, 1e-4f) << hold;
+    EXPECT_NEAR(rig.grenade->state.lastLaunchStrength, 12 * mult + 1.5f, 1e-4f) << hold;
   }
 }
 
@@ -226,7 +226,7 @@ TEST(GrenadeThrow, NoHoldTimeMeansAFullThrowNotNaN) {
   rig.settle();
   rig.host().grenadeHold = true;
   rig.run(1.0f);
-  EXPECT_EQ(rig.grenade->fireHoldMult, 1.0f);
+  EXPECT_EQ(rig.grenade->state.fireHoldMult, 1.0f);
   rig.host().grenadeHold = false;
   rig.run(1.2f);
   ASSERT_EQ(thrown.count, 1);

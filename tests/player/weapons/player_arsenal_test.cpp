@@ -28,7 +28,7 @@ struct Range {
 
   explicit Range(int firstWeapon, bool manualShooting = true) {
     Profile::reset();
-    GameConfiguration::SetStringGameKeyValue("isManualShoot", manualShooting ? "YES" : "NO");
+    GameConfiguration::setStringGameKeyValue("isManualShoot", manualShooting ? "YES" : "NO");
     registerGameTypes();
     engine::Scene& scene = rt.activeScene();
     engine::GameObject& floor = scene.createObject("Floor");

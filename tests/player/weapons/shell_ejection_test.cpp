@@ -24,11 +24,11 @@ TEST_F(ShellEjectionTest, ACasingRidesWithTheWeaponThenFallsAndGoesBack) {
   GameObject& weapon = scene().createObject("Weapon");
   weapon.transform().setPosition({0, 1.5f, 0});
 
-  GameObject* shell = pool.SpawnPooledObj(2, {0.1f, 1.5f, 0}, {});
+  GameObject* shell = pool.spawnPooledObject(2, {0.1f, 1.5f, 0}, {});
   auto* eject = shell->getComponent<ShellEjection>();
   eject->weaponObj = &weapon;
   eject->shellDuration = 2;
-  eject->InitializeShell();
+  eject->initializeShell();
   runFor(0.2f);
   weapon.transform().setPosition({1, 1.5f, 0});  // the shell follows while it rides
   frames(1);

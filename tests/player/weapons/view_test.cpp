@@ -123,8 +123,8 @@ TEST(AimView, TheModelSitsBackAfterAShotThenEasesForward) {
 
 TEST(AimView, DuringTheLastRoundStageTheWeaponStaysAtTheHip) {
   ViewRig rig;
-  rig.gun->lastReload = true;
-  rig.gun->reloadLastStartTime = rig.rt.time().time();
+  rig.gun->state.lastReload = true;
+  rig.gun->state.reloadLastStartTime = rig.rt.time().time();
   rig.host().zoomed = true;
   rig.run(0.5f);
   EXPECT_FALSE(rig.iron->aimedPose());

@@ -3,6 +3,10 @@
 // Both use the same quaternion and cross-product formulas, so numbers carry
 // over unchanged.
 
+#ifndef KESTREL_ENGINE_INTERNALS
+#error "private to the engine and its benchmarks: include engine/physics/physics_world.h"
+#endif
+
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/math.h"

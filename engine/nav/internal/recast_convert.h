@@ -2,6 +2,10 @@
 // Conversions between engine math and Recast/Detour's float triples. Private to engine/nav.
 // Both use y up and the same axes, so a point converts component by component.
 
+#ifndef KESTREL_ENGINE_INTERNALS
+#error "private to the engine and its benchmarks: include engine/nav/nav_mesh.h"
+#endif
+
 #include <array>
 
 #include "engine/core/math.h"

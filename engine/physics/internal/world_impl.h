@@ -6,11 +6,15 @@
 // triggers are btCollisionObjects of their own (triggers on a body follow it),
 // so a Bullet object is either a whole body or exactly one collider.
 
+#ifndef KESTREL_ENGINE_INTERNALS
+#error "private to the engine and its benchmarks: include engine/physics/physics_world.h"
+#endif
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/physics/bullet_convert.h"
+#include "engine/physics/internal/bullet_convert.h"
 #include "engine/physics/physics_world.h"
 
 namespace engine {
@@ -116,7 +120,7 @@ struct PhysicsWorld::Impl {
   explicit Impl(const WorldDef& def);
   ~Impl();
 
-  // Lookup; null when the id is stale.
+  // Lookup; null when the id is null or stale. An id of another world is a programmer error.
   ColliderRec* collider(ColliderId id);
   const ColliderRec* collider(ColliderId id) const;
   BodyRec* body(BodyId id);
@@ -188,6 +192,7 @@ struct PhysicsWorld::Impl {
   std::vector<BodyRec> bodies;
   std::vector<std::uint32_t> freeColliders, freeBodies;
 
+  const std::uint32_t worldId;  // stamped into every handle this world gives out
   Vector3 gravity;
   float fixedTimeStep = 0.02f;
   bool queriesHitTriggers = true;

@@ -2,6 +2,10 @@
 // The Detour side of NavMesh, shared by the mesh queries and the agent step. Private to
 // engine/nav: nothing outside this folder includes Recast or Detour.
 
+#ifndef KESTREL_ENGINE_INTERNALS
+#error "private to the engine and its benchmarks: include engine/nav/nav_mesh.h"
+#endif
+
 // Spelled with the package's folder so that the benchmarks, which compare against raw Detour
 // but do not get Recast's include directory, can include this header too.
 #include <recastnavigation/DetourNavMesh.h>
