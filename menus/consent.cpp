@@ -8,22 +8,22 @@ namespace kestrel {
 using GC = GameConfiguration;
 
 void SetConsent(bool consent) {
-  GC::SetStringGameKeyValue("UserConsent", consent ? "True" : "False");
-  GC::SetStringGameKeyValue("ConsentReceived", "true");
+  GC::setStringGameKeyValue("UserConsent", consent ? "True" : "False");
+  GC::setStringGameKeyValue("ConsentReceived", "true");
   engine::logInfo("Consent Received");
 }
 
-bool consentReceived() { return GC::GetStringGameKeyValue("ConsentReceived") == "true"; }
+bool consentReceived() { return GC::getStringGameKeyValue("ConsentReceived") == "true"; }
 
 void answerAgeCheck(engine::Runtime&, bool under16) {
   if (!under16) return;
   SetConsent(false);
-  GC::SetStringGameKeyValue("IPPermission", "true");
+  GC::setStringGameKeyValue("IPPermission", "true");
 }
 
 void answerDataPermission(engine::Runtime&, bool allow) {
   SetConsent(allow);
-  GC::SetStringGameKeyValue("IPPermission", "true");
+  GC::setStringGameKeyValue("IPPermission", "true");
 }
 
 }  // namespace kestrel

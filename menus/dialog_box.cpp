@@ -110,7 +110,7 @@ void DialogBox::PositiveButtonCallBack() {
   if (kind == "RateUsPopUp") {
     MenuServices& services = runtime().system<MenuServices>();
     services.openPage(services.os().buildSettings().ownStorePage());
-    GameConfiguration::SetStringGameKeyValue("RateUsClicked", "true");
+    GameConfiguration::setStringGameKeyValue("RateUsClicked", "true");
   } else if (kind == "AgePopUp") {
     answerAgeCheck(runtime(), true);
   } else if (kind == "IPPermission") {

@@ -16,8 +16,8 @@ FirstRunClaim claimToken;
 bool countFirstRun(engine::Component& caller) {
   engine::Runtime& runtime = caller.runtime();
   if (runtime.published<FirstRunClaim>()) return true;
-  if (GameConfiguration::GetIntegerGameKeyValue("isPlayedOnce") == 1) return false;
-  GameConfiguration::SetIntegerGameKeyValue("isPlayedOnce", 1);
+  if (GameConfiguration::getIntegerGameKeyValue("isPlayedOnce") == 1) return false;
+  GameConfiguration::setIntegerGameKeyValue("isPlayedOnce", 1);
   const auto& roots = runtime.activeScene().roots();
   const engine::Object& owner = roots.empty() ? static_cast<const engine::Object&>(caller)
                                               : static_cast<const engine::Object&>(*roots.front());

@@ -11,7 +11,7 @@ void LevelBtnController::reflect(engine::TypeBuilder& t) {
 }
 
 void LevelBtnController::onEnable() {
-  const int32_t cleared = GameConfiguration::GetIntegerGameKeyValue("LevelsCleared");
+  const int32_t cleared = GameConfiguration::getIntegerGameKeyValue("LevelsCleared");
   if (levelNumber > cleared + 1) {
     gameObject().setActive(false);
     return;

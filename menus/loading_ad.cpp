@@ -58,7 +58,7 @@ void LoadingAd::update() {
   const float p = asynchOperation_.load->progress();
   if (LoadingFiller) LoadingFiller->setFillAmount(p);
   if (p > 0.5f && showAds_) {
-    if (AdsManager* ads = AdsManager::current(runtime())) ads->ShowInterstitial("onloading");
+    if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial("onloading");
     showAds_ = false;
   }
   asynchOperation_.poll();

@@ -40,7 +40,7 @@ DialogBox* MenuPrompts::show(const std::string& name, const std::string& heading
 }
 
 void MenuPrompts::ShowRateUsPopUp() {
-  if (GameConfiguration::GetStringGameKeyValue("RateUsClicked") == "true") {
+  if (GameConfiguration::getStringGameKeyValue("RateUsClicked") == "true") {
     engine::logInfo("User has rated this app, No need to show this pop up any more");
     return;
   }
@@ -49,7 +49,7 @@ void MenuPrompts::ShowRateUsPopUp() {
 }
 
 void MenuPrompts::ShowIPPermissionPopUp() {
-  if (GameConfiguration::GetStringGameKeyValue("IPPermission") == "true") {
+  if (GameConfiguration::getStringGameKeyValue("IPPermission") == "true") {
     engine::logInfo("IPPermission has been set, No need to show this pop up any more");
     return;
   }

@@ -33,7 +33,7 @@ void MenuServices::quit() {
 }
 
 void playButtonSound(engine::Runtime& runtime) {
-  if (GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSoundKey) != 0) return;
+  if (GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameSoundKey) != 0) return;
   engine::GameObject* button = runtime.find("PlayButton");
   if (!button) return;
   if (auto* audio = button->getComponent<engine::AudioSource>()) audio->play();

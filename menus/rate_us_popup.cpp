@@ -43,18 +43,18 @@ void RateUS_Popup::start() {
 
 void RateUS_Popup::Defaultpopup() {
   if (countFirstRun(*this)) return;
-  if (GC::GetIntegerGameKeyValue(isRated) == 0 && popUp) popUp->setActive(true);
+  if (GC::getIntegerGameKeyValue(isRated) == 0 && popUp) popUp->setActive(true);
 }
 
 void RateUS_Popup::CheckRateUS() {
-  if (GC::GetIntegerGameKeyValue(isRated) != 0) return;
+  if (GC::getIntegerGameKeyValue(isRated) != 0) return;
   if (++rateUScount > displayPopupAfter) {
     rateUScount = 0;
     if (popUp) popUp->setActive(true);
   }
 }
 
-void RateUS_Popup::SetGameAsRated() { GC::SetIntegerGameKeyValue(isRated, 1); }
+void RateUS_Popup::SetGameAsRated() { GC::setIntegerGameKeyValue(isRated, 1); }
 
 void RateUS_Popup::btnRateClick() {
   MenuServices& services = runtime().system<MenuServices>();

@@ -34,12 +34,12 @@ void UILevelSelection::start() { openlevelsButton(); }
 
 int UILevelSelection::lastSelectable() const {
   const int entries = std::min(kHandledLevels, static_cast<int>(levels.size()));
-  const int unlocked = GC::GetIntegerGameKeyValue("TotalLevelClear");
+  const int unlocked = GC::getIntegerGameKeyValue("TotalLevelClear");
   return std::max(0, std::min(unlocked, entries) - 1);
 }
 
 void UILevelSelection::openlevelsButton() {
-  const int unlocked = GC::GetIntegerGameKeyValue("TotalLevelClear");
+  const int unlocked = GC::getIntegerGameKeyValue("TotalLevelClear");
   for (int i = 0; i < kHandledLevels && i < static_cast<int>(levels.size()); ++i) {
     engine::GameObject* entry = levels[static_cast<size_t>(i)].levelgameobject.get();
     if (!entry) continue;
@@ -50,7 +50,7 @@ void UILevelSelection::openlevelsButton() {
       image->color = open ? unlockedColor : lockedColor;
     }
   }
-  selectBtn(GC::GetIntegerGameKeyValue(GC::gameSelectedlevel));
+  selectBtn(GC::getIntegerGameKeyValue(GC::gameSelectedLevel));
 }
 
 void UILevelSelection::selectBtn(int val) {
@@ -61,7 +61,7 @@ void UILevelSelection::selectBtn(int val) {
     if (auto& glow = levels[static_cast<size_t>(i)].levelselectedGlow) glow->setActive(i == val);
   }
   selected_ = val;
-  GC::SetIntegerGameKeyValue(GC::gameSelectedlevel, val);
+  GC::setIntegerGameKeyValue(GC::gameSelectedLevel, val);
   // The mission's level-number rules follow the chosen mission.
   Globals::currentLevelNumber = val + 1;
   if (btn_Next) btn_Next->interactable = true;

@@ -15,7 +15,7 @@ void UILoading::reflect(engine::TypeBuilder& t) {
 }
 
 void UILoading::Init() {
-  if (AdsManager* ads = AdsManager::current(runtime())) ads->ShowInterstitial();
+  if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial();
   show(0);
   callLater("LoadScene", kLoadDelay);
 }

@@ -63,12 +63,12 @@ void UIMain::awake() {
 }
 
 void UIMain::start() {
-  if (GC::GetIntegerGameKeyValue("FirstTimeDailyBonus") == 0)
-    GC::SetIntegerGameKeyValue("FirstTimeDailyBonus", 1);
+  if (GC::getIntegerGameKeyValue("FirstTimeDailyBonus") == 0)
+    GC::setIntegerGameKeyValue("FirstTimeDailyBonus", 1);
 }
 
 void UIMain::showInterstitial() {
-  if (AdsManager* ads = AdsManager::current(runtime())) ads->ShowInterstitial();
+  if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial();
 }
 
 void UIMain::confirm(PopupInEffects side, const std::string& title, const std::string& description,
@@ -158,41 +158,41 @@ void UIMain::OnDailyBonus() { playButtonSound(runtime()); }
 void UIMain::OnFreeCash() { playButtonSound(runtime()); }
 
 void UIMain::FreeCashCallBack() {
-  GC::SetVariableIntegerGameKeyValue(GC::gameCashKey, kFreeCash);
+  GC::setVariableIntegerGameKeyValue(GC::gameCashKey, kFreeCash);
   if (UIManager* manager = UIManager::instance(runtime())) manager->UpdateValues();
 }
 
-void UIMain::OnLoadSaveGame() { GC::SetStringGameKeyValue(GC::gameTypeKey, "LoadGame"); }
-void UIMain::OnNewGame() { GC::SetStringGameKeyValue(GC::gameTypeKey, "NewGame"); }
+void UIMain::OnLoadSaveGame() { GC::setStringGameKeyValue(GC::gameTypeKey, "LoadGame"); }
+void UIMain::OnNewGame() { GC::setStringGameKeyValue(GC::gameTypeKey, "NewGame"); }
 void UIMain::OnNewGameDeleteSaveData() {
   Profile::store().deleteKey(GC::heliMission);
-  GC::SetStringGameKeyValue(GC::gameTypeKey, "NewGame");
+  GC::setStringGameKeyValue(GC::gameTypeKey, "NewGame");
 }
 
 void UIMain::Defaultpopup() {
   // No prompt on the very first run.
   if (countFirstRun(*this)) return;
-  if (GC::GetIntegerGameKeyValue(isRated) == 0) OnRateUs();
+  if (GC::getIntegerGameKeyValue(isRated) == 0) OnRateUs();
 }
 
 void UIMain::CheckRateUS() {
-  if (GC::GetIntegerGameKeyValue(isRated) != 0) return;
+  if (GC::getIntegerGameKeyValue(isRated) != 0) return;
   if (++rateUScount > displayPopupAfter) {
     rateUScount = 0;
     OnRateUs();
   }
 }
 
-void UIMain::SetGameAsRated() { GC::SetIntegerGameKeyValue(isRated, 1); }
+void UIMain::SetGameAsRated() { GC::setIntegerGameKeyValue(isRated, 1); }
 
 void UIMain::mainPanelClick() {
-  const int32_t open = GC::GetIntegerGameKeyValue("panel_open");
+  const int32_t open = GC::getIntegerGameKeyValue("panel_open");
   if (open == 1) {
     if (Main_Panel) Main_Panel->setActive(false);
-    GC::SetIntegerGameKeyValue("panel_open", 0);
+    GC::setIntegerGameKeyValue("panel_open", 0);
   } else if (open == 0) {
     if (Main_Panel) Main_Panel->setActive(true);
-    GC::SetIntegerGameKeyValue("panel_open", 1);
+    GC::setIntegerGameKeyValue("panel_open", 1);
   }
 }
 

@@ -40,10 +40,10 @@ void UIManager::awake() {
   // The manager lives with its scene; the next menu scene has its own.
   runtime().publish(*this);
   // First run only: a profile that already has cash keeps it.
-  if (GameConfiguration::GetIntegerGameKeyValue("firsttime") == 0) {
-    GameConfiguration::SetIntegerGameKeyValue("firsttime", 1);
-    if (!GameConfiguration::HasKey(GameConfiguration::gameCashKey))
-      GameConfiguration::SetIntegerGameKeyValue(GameConfiguration::gameCashKey, kFirstRunCash);
+  if (GameConfiguration::getIntegerGameKeyValue("firsttime") == 0) {
+    GameConfiguration::setIntegerGameKeyValue("firsttime", 1);
+    if (!GameConfiguration::hasKey(GameConfiguration::gameCashKey))
+      GameConfiguration::setIntegerGameKeyValue(GameConfiguration::gameCashKey, kFirstRunCash);
   }
   if (btn_Cash) btn_Cash->onClick.addListener([this] { OnCash(); });
   if (btn_Gold) btn_Gold->onClick.addListener([this] { OnGold(); });
@@ -160,10 +160,10 @@ void UIManager::DismissPopup() {
 void UIManager::UpdateValues() {
   if (txt_CashValue)
     txt_CashValue->text =
-        std::to_string(GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameCashKey));
+        std::to_string(GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameCashKey));
   if (txt_GoldValue)
     txt_GoldValue->text =
-        std::to_string(GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameGoldKey));
+        std::to_string(GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameGoldKey));
 }
 
 void UIManager::SetWeaponSelection(bool val) {
@@ -205,9 +205,9 @@ void UIManager::update() {
   // Developer keys, in debug builds only: a release player cannot mint money.
   const engine::InputState& keys = runtime().system<engine::InputSystem>().state();
   if (keys.keyDown(engine::Key::C)) {
-    GameConfiguration::SetVariableIntegerGameKeyValue(GameConfiguration::gameCashKey,
+    GameConfiguration::setVariableIntegerGameKeyValue(GameConfiguration::gameCashKey,
                                                       kDeveloperCash);
-    GameConfiguration::SetVariableIntegerGameKeyValue(GameConfiguration::gameGoldKey,
+    GameConfiguration::setVariableIntegerGameKeyValue(GameConfiguration::gameGoldKey,
                                                       kDeveloperCash);
     UpdateValues();
   }

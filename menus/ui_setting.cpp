@@ -44,7 +44,7 @@ void UISetting::Init() {
 }
 
 void UISetting::UpdateSprite() {
-  const bool on = GC::GetIntegerGameKeyValue(GC::gameSoundKey) == 0;
+  const bool on = GC::getIntegerGameKeyValue(GC::gameSoundKey) == 0;
   if (btn_Sound) {
     if (auto* image = btn_Sound->getComponent<engine::Image>())
       image->sprite = on ? spr_On : spr_Off;
@@ -55,8 +55,8 @@ void UISetting::UpdateSprite() {
 }
 
 void UISetting::OnSoundToggle() {
-  const bool wasOn = GC::GetIntegerGameKeyValue(GC::gameSoundKey) == 0;
-  GC::SetIntegerGameKeyValue(GC::gameSoundKey, wasOn ? 1 : 0);
+  const bool wasOn = GC::getIntegerGameKeyValue(GC::gameSoundKey) == 0;
+  GC::setIntegerGameKeyValue(GC::gameSoundKey, wasOn ? 1 : 0);
   // The mission keeps its own key with the opposite sense ("Sound", 1 = on):
   // the choice made here is the one the mission plays with.
   Profile::store().setInt("Sound", wasOn ? 0 : 1);
@@ -64,7 +64,7 @@ void UISetting::OnSoundToggle() {
   playButtonSound(runtime());
 }
 
-void UISetting::OnSensitivity(float value) { GC::SetFloatGameKeyValue(GC::sensitivityKey, value); }
+void UISetting::OnSensitivity(float value) { GC::setFloatGameKeyValue(GC::sensitivityKey, value); }
 
 void UISetting::OnDone() {
   if (UIManager* manager = UIManager::instance(runtime())) manager->GoBack();

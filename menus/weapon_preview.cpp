@@ -12,7 +12,7 @@ void WeaponPreview::reflect(engine::TypeBuilder& t) {
 }
 
 std::string WeaponPreview::equippedName() const {
-  const int slot = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedWeapon);
+  const int slot = GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameSelectedWeapon);
   if (slot >= 0 && slot < static_cast<int>(slotNames.size()) &&
       !slotNames[static_cast<size_t>(slot)].empty())
     return slotNames[static_cast<size_t>(slot)];

@@ -32,12 +32,12 @@ TEST_F(MenuFixture, ScriptedPathFromBootIntoMissionOneAndBackToTheMenu) {
                                                   : static_cast<UIScreenType>(-1);
   };
   until(1.9f);
-  EXPECT_EQ(GameConfiguration::GetStringGameKeyValue("UserConsent"), "True");
-  EXPECT_EQ(GameConfiguration::GetStringGameKeyValue("IPPermission"), "true");
+  EXPECT_EQ(GameConfiguration::getStringGameKeyValue("UserConsent"), "True");
+  EXPECT_EQ(GameConfiguration::getStringGameKeyValue("IPPermission"), "true");
   until(9.9f);
   EXPECT_EQ(menuScreen(), UIScreenType::MainMenu) << "back from the settings";
-  EXPECT_NEAR(GameConfiguration::GetFloatGameKeyValue("Sensitivity"), 0.8f, 0.01f);
-  EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("sound"), 1);
+  EXPECT_NEAR(GameConfiguration::getFloatGameKeyValue("Sensitivity"), 0.8f, 0.01f);
+  EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("sound"), 1);
   until(10.9f);
   EXPECT_EQ(menuScreen(), UIScreenType::WeaponSelection);
   until(11.9f);

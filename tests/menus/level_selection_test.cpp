@@ -51,8 +51,8 @@ TEST_F(MenuFixture, LevelSelectionShowsTheStoredUnlocksAndAChoiceThatExists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.totalLevelClear) + "/" + std::to_string(c.selectedLevel));
     Profile::reset();
-    GC::SetIntegerGameKeyValue("TotalLevelClear", c.totalLevelClear);
-    GC::SetIntegerGameKeyValue("SelectedLevel", c.selectedLevel);
+    GC::setIntegerGameKeyValue("TotalLevelClear", c.totalLevelClear);
+    GC::setIntegerGameKeyValue("SelectedLevel", c.selectedLevel);
     restart();
     boot();
     UILevelSelection& levels = the<UILevelSelection>();
@@ -63,26 +63,26 @@ TEST_F(MenuFixture, LevelSelectionShowsTheStoredUnlocksAndAChoiceThatExists) {
       EXPECT_EQ(item.levelselectedGlow->activeSelf(), i == c.chosen) << i;
     }
     EXPECT_EQ(open, c.unlocked);
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("SelectedLevel"), c.chosen);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), c.chosen);
     EXPECT_TRUE(levels.btn_Next->interactable);
   }
 }
 
 TEST_F(MenuFixture, ChoosingAMissionStoresItForTheGameplayScene) {
-  GC::SetIntegerGameKeyValue("TotalLevelClear", 4);
+  GC::setIntegerGameKeyValue("TotalLevelClear", 4);
   boot();
   manager().GoToScreen(UIScreenType::LevelSelection);
   seconds(1.2f);
   pressAndSettle("MenuRoot/LevelSelectionScreen/Level 3");
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("SelectedLevel"), 2);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), 2);
   EXPECT_EQ(Globals::currentLevelNumber, 3);
   pressAndSettle("MenuRoot/LevelSelectionScreen/Level 6");
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("SelectedLevel"), 2) << "a locked mission takes no press";
+  EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), 2) << "a locked mission takes no press";
 }
 
 TEST_F(MenuFixture, LoadingWaitsTwoSecondsHoldsAtNinetyAndStartsTheChosenMission) {
-  GC::SetIntegerGameKeyValue("TotalLevelClear", 3);
-  GC::SetIntegerGameKeyValue("SelectedLevel", 2);
+  GC::setIntegerGameKeyValue("TotalLevelClear", 3);
+  GC::setIntegerGameKeyValue("SelectedLevel", 2);
   boot();
   manager().GoToScreen(UIScreenType::LevelSelection);
   seconds(1.2f);
@@ -159,7 +159,7 @@ namespace kestrel::test {
 namespace {
 
 TEST_F(MenuFixture, LevelMapShowsUpToTheNextUnclearedMissionAndMarksIt) {
-  GameConfiguration::SetIntegerGameKeyValue("LevelsCleared", 2);
+  GameConfiguration::setIntegerGameKeyValue("LevelsCleared", 2);
   boot();
   std::vector<engine::GameObject*> buttons, circles;
   engine::GameObject& map = rt->activeScene().createObject("Map");

@@ -46,8 +46,8 @@ class MenuFixture : public ::testing::Test {
   bool consentAnswered = true;
   void boot() {
     if (consentAnswered) {
-      GameConfiguration::SetStringGameKeyValue("ConsentReceived", "true");
-      GameConfiguration::SetStringGameKeyValue("IPPermission", "true");
+      GameConfiguration::setStringGameKeyValue("ConsentReceived", "true");
+      GameConfiguration::setStringGameKeyValue("IPPermission", "true");
     }
     ASSERT_EQ(rt->system<engine::SceneManager>().loadSceneNow(0), "");
     frames(3);

@@ -75,8 +75,8 @@ const Rgb kButton = hex(0x3a6fd8), kLocked = hex(0x3b4452), kHeader = hex(0x232d
           kBackground = hex(0x141a24), kTrack = hex(0x0e131b), kDanger = hex(0xc0453a);
 
 TEST_F(MenuScreenshot, EveryScreenAndPrompt) {
-  GameConfiguration::SetIntegerGameKeyValue("TotalLevelClear", 4);
-  GameConfiguration::SetIntegerGameKeyValue("SelectedLevel", 2);
+  GameConfiguration::setIntegerGameKeyValue("TotalLevelClear", 4);
+  GameConfiguration::setIntegerGameKeyValue("SelectedLevel", 2);
   consentAnswered = false;
   boot();
   frames(10);

@@ -161,7 +161,7 @@ TEST_F(MenuFixture, RatingPromptOpensOnTheSecondStartOnly) {
   boot();
   seconds(1.5f);
   EXPECT_FALSE(popup().isVisible()) << "no prompt on the very first run";
-  EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("isPlayedOnce"), 1);
+  EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("isPlayedOnce"), 1);
 
   restart();
   boot();
@@ -177,7 +177,7 @@ TEST_F(MenuFixture, RatingPromptOpensOnTheSecondStartOnly) {
   EXPECT_FALSE(popup().isVisible());
 
   // Rated: no prompt on later starts.
-  GameConfiguration::SetIntegerGameKeyValue("isRated", 1);
+  GameConfiguration::setIntegerGameKeyValue("isRated", 1);
   restart();
   boot();
   seconds(1.5f);
@@ -190,12 +190,12 @@ TEST_F(MenuFixture, TwoPromptsInOneMenuCountTheFirstRunOnce) {
   rt->find("MenuRoot/MainMenuScreen")->addComponent<UIMain>();
   seconds(1.5f);
   EXPECT_FALSE(popup().isVisible()) << "the second prompt must not read the flag the first set";
-  EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("isPlayedOnce"), 1);
+  EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("isPlayedOnce"), 1);
 }
 
 TEST_F(MenuFixture, ExitAsksOnlyOnTheMainMenuAndQuitsWithTheProfileKept) {
   boot();
-  GameConfiguration::SetIntegerGameKeyValue("Dollars", 4321);
+  GameConfiguration::setIntegerGameKeyValue("Dollars", 4321);
   manager().GoToScreen(S::Settings);
   seconds(1.2f);
   the<UIMain>().OnExit();
@@ -214,7 +214,7 @@ TEST_F(MenuFixture, ExitAsksOnlyOnTheMainMenuAndQuitsWithTheProfileKept) {
   EXPECT_TRUE(rt->quitRequested());
   EXPECT_TRUE(services().os().quitRequested());
   rt->quit();
-  EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("Dollars"), 4321);
+  EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("Dollars"), 4321);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(MenuFixture, RatingPanelSurvivesScenesAsksFromTheSecondRunAndStopsOnceRat
   EXPECT_TRUE(first->popUp->activeSelf());
   first->btnRateClick();
   EXPECT_FALSE(first->popUp->activeSelf());
-  EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("isRated"), 1);
+  EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("isRated"), 1);
   for (int i = 0; i < 5; ++i) first->CheckRateUS();
   EXPECT_FALSE(first->popUp->activeSelf());
 }

@@ -51,9 +51,9 @@ TEST_F(Prompts, AgeAndPermissionAnswersAreStoredForTheAds) {
       answer(c.allow);
     }
     EXPECT_EQ(dialog(), nullptr);
-    EXPECT_EQ(GC::GetStringGameKeyValue("UserConsent"), c.consent);
-    EXPECT_EQ(GC::GetStringGameKeyValue("ConsentReceived"), "true");
-    EXPECT_EQ(GC::GetStringGameKeyValue("IPPermission"), "true");
+    EXPECT_EQ(GC::getStringGameKeyValue("UserConsent"), c.consent);
+    EXPECT_EQ(GC::getStringGameKeyValue("ConsentReceived"), "true");
+    EXPECT_EQ(GC::getStringGameKeyValue("IPPermission"), "true");
     // Answered once: the next start asks nothing.
     restart();
     boot();
@@ -82,7 +82,7 @@ TEST_F(Prompts, BothButtonsAtOnceGiveOneAnswer) {
   age->NegativeButtonCallBack();  // 16 or over
   age->PositiveButtonCallBack();  // and under 16, in the same frame
   frames(1);
-  EXPECT_EQ(GC::GetStringGameKeyValue("ConsentReceived"), "null") << "the first answer stands";
+  EXPECT_EQ(GC::getStringGameKeyValue("ConsentReceived"), "null") << "the first answer stands";
   EXPECT_EQ(dialogName(), "IPPermission");
 }
 
@@ -93,7 +93,7 @@ TEST_F(Prompts, RatingDialogOpensTheStorePageOnceAccepted) {
   prompts.ShowRateUsPopUp();
   ASSERT_EQ(dialogName(), "RateUsPopUp");
   answer(true);
-  EXPECT_EQ(GC::GetStringGameKeyValue("RateUsClicked"), "true");
+  EXPECT_EQ(GC::getStringGameKeyValue("RateUsClicked"), "true");
   EXPECT_EQ(services().os().openedUrls(),
             std::vector<std::string>{"market://details?id=example.kestrel.shooter"});
   engine::LogCapture log;

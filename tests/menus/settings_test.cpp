@@ -30,7 +30,7 @@ TEST_F(MenuFixture, SettingsShowTheGameplayDefaultAndStoreOnlyWhatThePlayerChose
   ASSERT_EQ(manager().GetActiveScreen(), UIScreenType::Settings);
   UISetting& settings = the<UISetting>();
   EXPECT_FLOAT_EQ(settings.slider_Sensitivity->value(), 0.5f);
-  EXPECT_FALSE(GC::HasKey("Sensitivity")) << "showing the slider stores nothing";
+  EXPECT_FALSE(GC::hasKey("Sensitivity")) << "showing the slider stores nothing";
   EXPECT_FLOAT_EQ(Profile::store().getFloat("Sensitivity", 0.5f), 0.5f);
 }
 
@@ -44,10 +44,10 @@ TEST_F(MenuFixture, SoundAndSensitivityChosenInTheMenuAreTheMissionsOwn) {
   play("frame 0 touch 1 tap " + std::to_string(r.min.x + 0.8f * r.width()) + " " +
        std::to_string(r.center().y));
   frames(3);
-  EXPECT_NEAR(GC::GetFloatGameKeyValue("Sensitivity"), 0.8f, 0.01f);
+  EXPECT_NEAR(GC::getFloatGameKeyValue("Sensitivity"), 0.8f, 0.01f);
 
   pressAndSettle("MenuRoot/SettingsScreen/Sound");
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("sound"), 1) << "the menu's key: 1 is off";
+  EXPECT_EQ(GC::getIntegerGameKeyValue("sound"), 1) << "the menu's key: 1 is off";
   EXPECT_EQ(Profile::store().getInt("Sound", 1), 0) << "the mission's key: 0 is off";
   EXPECT_EQ(settings.btn_Sound->getComponent<engine::Image>()->sprite, settings.spr_Off);
   EXPECT_TRUE(rt->findWithTag("MainCamera")->getComponent<engine::AudioSource>()->mute);
@@ -64,11 +64,11 @@ TEST_F(MenuFixture, SoundAndSensitivityChosenInTheMenuAreTheMissionsOwn) {
 }
 
 TEST_F(MenuFixture, SoundBackOnStoresBothKeysOnAndUnmutes) {
-  GC::SetIntegerGameKeyValue("sound", 1);
+  GC::setIntegerGameKeyValue("sound", 1);
   Profile::store().setInt("Sound", 0);
   boot();
   the<UISetting>().OnSoundToggle();
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("sound"), 0);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("sound"), 0);
   EXPECT_EQ(Profile::store().getInt("Sound", 1), 1);
   EXPECT_FALSE(rt->findWithTag("MainCamera")->getComponent<engine::AudioSource>()->mute);
 }
@@ -81,24 +81,24 @@ TEST_F(MenuFixture, FirstRunCashNeverOverwritesCashAlreadyThere) {
   for (const Case& c : {Case{false, 0, 1800}, Case{true, 5000, 5000}, Case{true, 0, 0}}) {
     SCOPED_TRACE(c.cash);
     Profile::reset();
-    if (c.stored) GC::SetIntegerGameKeyValue("Dollars", c.cash);
+    if (c.stored) GC::setIntegerGameKeyValue("Dollars", c.cash);
     restart();
     boot();
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), c.expected);
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("firsttime"), 1);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), c.expected);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("firsttime"), 1);
     EXPECT_EQ(manager().txt_CashValue->text, std::to_string(c.expected));
   }
 }
 
 TEST_F(MenuFixture, DeveloperCashKeyWorksOnlyInDebugBuilds) {
   boot();
-  const int before = GC::GetIntegerGameKeyValue("Dollars");
+  const int before = GC::getIntegerGameKeyValue("Dollars");
   play("frame 0 key tap C");
   frames(3);
 #ifdef NDEBUG
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), before);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), before);
 #else
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), before + UIManager::kDeveloperCash);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), before + UIManager::kDeveloperCash);
   EXPECT_EQ(manager().txt_CashValue->text, std::to_string(before + UIManager::kDeveloperCash));
 #endif
 }

@@ -45,9 +45,9 @@ class GameplayScene : public ::testing::Test {
     auto& scenes = rt.system<engine::SceneManager>();
     scenes.setBuildList({"scenes/boot.json", "scenes/main_menu.json", "scenes/gameplay.json"});
     // The stored mission is one the player has unlocked, so the menu keeps it.
-    const int stored = GameConfiguration::GetIntegerGameKeyValue("SelectedLevel");
-    if (GameConfiguration::GetIntegerGameKeyValue("TotalLevelClear") < stored + 1)
-      GameConfiguration::SetIntegerGameKeyValue("TotalLevelClear", stored + 1);
+    const int stored = GameConfiguration::getIntegerGameKeyValue("SelectedLevel");
+    if (GameConfiguration::getIntegerGameKeyValue("TotalLevelClear") < stored + 1)
+      GameConfiguration::setIntegerGameKeyValue("TotalLevelClear", stored + 1);
     ASSERT_EQ(scenes.loadSceneNow(0), "");
     frames(2);
     ASSERT_EQ(rt.activeScene().name(), "MainMenu") << "the boot scene goes on to the menu";
