@@ -7,7 +7,7 @@ namespace kestrel {
 
 using GC = GameConfiguration;
 
-void SetConsent(bool consent) {
+void setConsent(bool consent) {
   GC::setStringGameKeyValue("UserConsent", consent ? "True" : "False");
   GC::setStringGameKeyValue("ConsentReceived", "true");
   engine::logInfo("Consent Received");
@@ -17,12 +17,12 @@ bool consentReceived() { return GC::getStringGameKeyValue("ConsentReceived") == 
 
 void answerAgeCheck(engine::Runtime&, bool under16) {
   if (!under16) return;
-  SetConsent(false);
+  setConsent(false);
   GC::setStringGameKeyValue("IPPermission", "true");
 }
 
 void answerDataPermission(engine::Runtime&, bool allow) {
-  SetConsent(allow);
+  setConsent(allow);
   GC::setStringGameKeyValue("IPPermission", "true");
 }
 

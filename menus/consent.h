@@ -7,7 +7,7 @@
 namespace kestrel {
 
 // Stores the consent answer: "UserConsent" "True" or "False", "ConsentReceived" "true".
-void SetConsent(bool consent);
+void setConsent(bool consent);
 bool consentReceived();
 // Under 16 nobody may consent for the player: consent is refused and the
 // data-permission prompt is not asked. 16 or over: the permission prompt decides.

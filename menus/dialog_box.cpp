@@ -33,13 +33,13 @@ void DialogBox::reflect(engine::TypeBuilder& t) {
       .field("negativeButton", &DialogBox::negativeButton)
       .field("autoDestroy", &DialogBox::autoDestroy)
       .field("hasBottomLine", &DialogBox::hasBottomLine)
-      .operation("PositiveButtonCallBack", &DialogBox::PositiveButtonCallBack)
-      .operation("NegativeButtonCallBack", &DialogBox::NegativeButtonCallBack);
+      .operation("PositiveButtonCallBack", &DialogBox::positiveButtonCallback)
+      .operation("NegativeButtonCallBack", &DialogBox::negativeButtonCallback);
 }
 
 void DialogBox::awake() {
-  if (positiveButton) positiveButton->onClick.addListener([this] { PositiveButtonCallBack(); });
-  if (negativeButton) negativeButton->onClick.addListener([this] { NegativeButtonCallBack(); });
+  if (positiveButton) positiveButton->onClick.addListener([this] { positiveButtonCallback(); });
+  if (negativeButton) negativeButton->onClick.addListener([this] { negativeButtonCallback(); });
   if (autoDestroy) engine::destroy(&gameObject(), kAutoDestroyDelay);
 }
 
@@ -60,7 +60,7 @@ void DialogBox::head(const std::string& popUpName, const std::string& heading,
   moveX(negativeButton.get(), 150);
 }
 
-void DialogBox::SetPopUpDetails(const std::string& popUpName, const std::string& heading,
+void DialogBox::setPopUpDetails(const std::string& popUpName, const std::string& heading,
                                 const std::string& positiveButtonText,
                                 const std::string& negativeButtonText,
                                 const std::string& instruction, const std::string& picture,
@@ -81,7 +81,7 @@ void DialogBox::oneButton(const std::string& positiveButtonText) {
   setLabel(positiveButton.get(), positiveButtonText);
 }
 
-void DialogBox::SetPopUpDetails(const std::string& popUpName, const std::string& heading,
+void DialogBox::setPopUpDetails(const std::string& popUpName, const std::string& heading,
                                 const std::string& positiveButtonText,
                                 const std::string& instruction, const std::string& picture) {
   head(popUpName, heading, picture);
@@ -89,7 +89,7 @@ void DialogBox::SetPopUpDetails(const std::string& popUpName, const std::string&
   if (instructionText) instructionText->text = instruction;
 }
 
-void DialogBox::SetPopUpDetails(const std::string& popUpName, const std::string& heading,
+void DialogBox::setPopUpDetails(const std::string& popUpName, const std::string& heading,
                                 const std::string& positiveButtonText, const std::string& picture) {
   head(popUpName, heading, picture);
   oneButton(positiveButtonText);
@@ -104,7 +104,7 @@ void DialogBox::close(bool positive) {
   engine::destroy(&gameObject());
 }
 
-void DialogBox::PositiveButtonCallBack() {
+void DialogBox::positiveButtonCallback() {
   if (answered_) return;
   const std::string& kind = name();
   if (kind == "RateUsPopUp") {
@@ -119,7 +119,7 @@ void DialogBox::PositiveButtonCallBack() {
   close(true);
 }
 
-void DialogBox::NegativeButtonCallBack() {
+void DialogBox::negativeButtonCallback() {
   if (answered_) return;
   const std::string& kind = name();
   if (kind == "AgePopUp")

@@ -30,19 +30,19 @@ class DialogBox : public engine::Component {
   std::function<void(bool positive)> onAnswered;
 
   // Two buttons; an empty picture hides the image and centres the rest.
-  void SetPopUpDetails(const std::string& popUpName, const std::string& heading,
+  void setPopUpDetails(const std::string& popUpName, const std::string& heading,
                        const std::string& positiveButtonText, const std::string& negativeButtonText,
                        const std::string& instruction, const std::string& picture,
                        const std::string& bottomLine);
   // One button, with an instruction.
-  void SetPopUpDetails(const std::string& popUpName, const std::string& heading,
+  void setPopUpDetails(const std::string& popUpName, const std::string& heading,
                        const std::string& positiveButtonText, const std::string& instruction,
                        const std::string& picture);
   // One button, no instruction.
-  void SetPopUpDetails(const std::string& popUpName, const std::string& heading,
+  void setPopUpDetails(const std::string& popUpName, const std::string& heading,
                        const std::string& positiveButtonText, const std::string& picture);
-  void PositiveButtonCallBack();
-  void NegativeButtonCallBack();
+  void positiveButtonCallback();
+  void negativeButtonCallback();
   bool answered() const { return answered_; }
 
   static void reflect(engine::TypeBuilder& t);

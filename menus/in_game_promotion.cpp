@@ -13,14 +13,14 @@ namespace kestrel {
 void InGamePromotion::reflect(engine::TypeBuilder& t) {
   t.field("mode", &InGamePromotion::mode)
       .field("games", &InGamePromotion::games)
-      .field("btn_Game", &InGamePromotion::btn_Game)
+      .field("btn_Game", &InGamePromotion::btnGame)
       .field("defaultIcon", &InGamePromotion::defaultIcon)
-      .operation("Init", &InGamePromotion::Init)
-      .operation("OnGame", &InGamePromotion::OnGame);
+      .operation("Init", &InGamePromotion::init)
+      .operation("OnGame", &InGamePromotion::onGame);
 }
 
 void InGamePromotion::awake() {
-  if (btn_Game) btn_Game->onClick.addListener([this] { OnGame(); });
+  if (btnGame) btnGame->onClick.addListener([this] { onGame(); });
   if (games.empty()) {
     for (const engine::PromotedGame& g :
          runtime().system<MenuServices>().os().buildSettings().promotedGames)
@@ -28,7 +28,7 @@ void InGamePromotion::awake() {
   }
 }
 
-void InGamePromotion::Init() {
+void InGamePromotion::init() {
   stopAllRoutines();
   if (mode == PromotionType::Static)
     startRoutine("staticRoutine", staticRoutine());
@@ -39,13 +39,13 @@ void InGamePromotion::Init() {
 void InGamePromotion::showGame(int index) {
   const GameAttributes& game = games[static_cast<size_t>(index)];
   shown_ = index;
-  str_Link = game.str_Link;
-  if (!btn_Game) return;
-  if (auto* image = btn_Game->getComponent<engine::Image>()) {
-    image->sprite = game.spr_Icon;
+  strLink = game.strLink;
+  if (!btnGame) return;
+  if (auto* image = btnGame->getComponent<engine::Image>()) {
+    image->sprite = game.sprIcon;
     image->setEnabled(true);
   }
-  if (auto* label = btn_Game->gameObject().getComponentInChildren<engine::Text>(true))
+  if (auto* label = btnGame->gameObject().getComponentInChildren<engine::Text>(true))
     label->text = game.title;
 }
 
@@ -72,10 +72,10 @@ engine::TimedRoutine InGamePromotion::cyclingRoutine() {
   }
 }
 
-void InGamePromotion::OnGame() {
+void InGamePromotion::onGame() {
   // Before the first game shows there is nothing to open.
-  if (str_Link.empty()) return;
-  runtime().system<MenuServices>().openPage(str_Link);
+  if (strLink.empty()) return;
+  runtime().system<MenuServices>().openPage(strLink);
 }
 
 }  // namespace kestrel
@@ -93,8 +93,8 @@ bool FieldCodec<kestrel::GameAttributes>::read(kestrel::GameAttributes& out, con
   if (!v.isMap()) return error = "expected {\"spr_Icon\": ..., \"str_Link\": ...}", false;
   kestrel::GameAttributes game;
   for (const auto& [key, value] : v.asMap()) {
-    std::string* target = key == "spr_Icon"   ? &game.spr_Icon
-                          : key == "str_Link" ? &game.str_Link
+    std::string* target = key == "spr_Icon"   ? &game.sprIcon
+                          : key == "str_Link" ? &game.strLink
                           : key == "title"    ? &game.title
                                               : nullptr;
     if (!target) return error = "unknown key '" + key + "'", false;

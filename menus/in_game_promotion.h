@@ -17,8 +17,8 @@ namespace kestrel {
 enum class PromotionType : int32_t { Static = 0, Dynamic = 1 };
 
 struct GameAttributes {
-  std::string spr_Icon;
-  std::string str_Link;
+  std::string sprIcon;
+  std::string strLink;
   std::string title;
 };
 
@@ -32,12 +32,12 @@ class InGamePromotion : public engine::Component {
 
   PromotionType mode = PromotionType::Dynamic;
   std::vector<GameAttributes> games;
-  engine::Ref<engine::Button> btn_Game;
+  engine::Ref<engine::Button> btnGame;
   std::string defaultIcon = "star";
-  std::string str_Link;  // what a press opens now
+  std::string strLink;  // what a press opens now
 
-  void Init();
-  void OnGame();
+  void init();
+  void onGame();
   // The game shown now, or -1.
   int shownIndex() const { return shown_; }
 
@@ -45,7 +45,7 @@ class InGamePromotion : public engine::Component {
 
  protected:
   void awake() override;
-  void start() override { Init(); }
+  void start() override { init(); }
 
  private:
   engine::TimedRoutine staticRoutine();

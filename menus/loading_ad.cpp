@@ -6,17 +6,17 @@
 namespace kestrel {
 
 void LoadingAd::reflect(engine::TypeBuilder& t) {
-  t.field("LoadingPercentage", &LoadingAd::LoadingPercentage)
-      .field("LoadingFiller", &LoadingAd::LoadingFiller)
-      .operation("LoadScene", &LoadingAd::LoadScene)
-      .operation("LoadSceneAt", &LoadingAd::LoadSceneAt);
+  t.field("LoadingPercentage", &LoadingAd::loadingPercentage)
+      .field("LoadingFiller", &LoadingAd::loadingFiller)
+      .operation("LoadScene", &LoadingAd::loadScene)
+      .operation("LoadSceneAt", &LoadingAd::loadSceneAt);
 }
 
 void LoadingAd::start() {
-  if (gameObject().scene().buildIndex() == 0 && !asynchOperation_.load) LoadScene("MainMenu");
+  if (gameObject().scene().buildIndex() == 0 && !asynchOperation_.load) loadScene("MainMenu");
 }
 
-void LoadingAd::LoadScene(std::string sceneName) {
+void LoadingAd::loadScene(std::string sceneName) {
   const int index = runtime().system<engine::SceneManager>().indexOf(sceneName);
   if (index < 0) {
     engine::logError("LoadingAd '{}': no scene '{}' in the build list", name(), sceneName);
@@ -26,7 +26,7 @@ void LoadingAd::LoadScene(std::string sceneName) {
   begin(index);
 }
 
-void LoadingAd::LoadSceneAt(int sceneIndex) {
+void LoadingAd::loadSceneAt(int sceneIndex) {
   const auto& scenes = runtime().system<engine::SceneManager>();
   if (sceneIndex < 0 || sceneIndex >= scenes.sceneCount()) {
     engine::logError("LoadingAd '{}': no scene at build index {}", name(), sceneIndex);
@@ -56,13 +56,13 @@ void LoadingAd::update() {
     return;
   }
   const float p = asynchOperation_.load->progress();
-  if (LoadingFiller) LoadingFiller->setFillAmount(p);
+  if (loadingFiller) loadingFiller->setFillAmount(p);
   if (p > 0.5f && showAds_) {
     if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial("onloading");
     showAds_ = false;
   }
   asynchOperation_.poll();
-  if (LoadingPercentage) LoadingPercentage->text = formatLoadPercentage(p);
+  if (loadingPercentage) loadingPercentage->text = formatLoadPercentage(p);
 }
 
 }  // namespace kestrel

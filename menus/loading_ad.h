@@ -18,13 +18,13 @@ class LoadingAd : public engine::Component {
   KESTREL_COMPONENT(LoadingAd)
 
  public:
-  engine::Ref<engine::Text> LoadingPercentage;
-  engine::Ref<engine::Image> LoadingFiller;
+  engine::Ref<engine::Text> loadingPercentage;
+  engine::Ref<engine::Image> loadingFiller;
 
-  void LoadScene(std::string sceneName);
+  void loadScene(std::string sceneName);
   // By position in the build list.
-  void LoadSceneAt(int sceneIndex);
-  bool ShowAds() const { return showAds_; }
+  void loadSceneAt(int sceneIndex);
+  bool showAds() const { return showAds_; }
 
   static void reflect(engine::TypeBuilder& t);
 

@@ -25,7 +25,7 @@ void MenuFade::apply(float a) {
   g->interactable = a > 0;
 }
 
-void MenuFade::SetAlpha(float target, float seconds) {
+void MenuFade::setAlpha(float target, float seconds) {
   target_ = std::clamp(target, 0.0f, 1.0f);
   if (seconds <= 0) {
     apply(target_);

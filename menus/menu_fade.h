@@ -10,7 +10,7 @@ class MenuFade : public engine::Component {
   KESTREL_COMPONENT(MenuFade)
 
  public:
-  void SetAlpha(float target, float seconds);
+  void setAlpha(float target, float seconds);
   float alpha() const;
   float target() const { return target_; }
 

@@ -10,21 +10,21 @@ namespace kestrel {
 
 void MenuPrompts::reflect(engine::TypeBuilder& t) {
   t.field("dialogTemplate", &MenuPrompts::dialogTemplate)
-      .field("CanvasObj", &MenuPrompts::CanvasObj)
+      .field("CanvasObj", &MenuPrompts::canvasObj)
       .field("askOnStart", &MenuPrompts::askOnStart)
-      .operation("ShowRateUsPopUp", &MenuPrompts::ShowRateUsPopUp)
-      .operation("ShowIPPermissionPopUp", &MenuPrompts::ShowIPPermissionPopUp)
-      .operation("AskConsent", &MenuPrompts::AskConsent);
+      .operation("ShowRateUsPopUp", &MenuPrompts::showRateUsPopUp)
+      .operation("ShowIPPermissionPopUp", &MenuPrompts::showIpPermissionPopUp)
+      .operation("AskConsent", &MenuPrompts::askConsent);
 }
 
 void MenuPrompts::start() {
-  if (askOnStart && !consentReceived()) AskConsent();
+  if (askOnStart && !consentReceived()) askConsent();
 }
 
 DialogBox* MenuPrompts::show(const std::string& name, const std::string& heading,
                              const std::string& instruction) {
   if (current_) return nullptr;  // one dialog at a time
-  engine::GameObject& parent = CanvasObj ? *CanvasObj : gameObject();
+  engine::GameObject& parent = canvasObj ? *canvasObj : gameObject();
   const engine::BuildResult built = engine::instantiateTemplate(
       gameObject().scene(), engine::dataPath(dialogTemplate), &parent.transform());
   DialogBox* dialog = built.ok && built.root ? built.root->getComponent<DialogBox>() : nullptr;
@@ -34,12 +34,12 @@ DialogBox* MenuPrompts::show(const std::string& name, const std::string& heading
     if (built.root) engine::destroy(built.root);
     return nullptr;
   }
-  dialog->SetPopUpDetails(name, heading, "Yes", "No", instruction, "", "");
+  dialog->setPopUpDetails(name, heading, "Yes", "No", instruction, "", "");
   current_ = dialog;
   return dialog;
 }
 
-void MenuPrompts::ShowRateUsPopUp() {
+void MenuPrompts::showRateUsPopUp() {
   if (GameConfiguration::getStringGameKeyValue("RateUsClicked") == "true") {
     engine::logInfo("User has rated this app, No need to show this pop up any more");
     return;
@@ -48,7 +48,7 @@ void MenuPrompts::ShowRateUsPopUp() {
        "You might have liked our game, tap on YES and give us a review.");
 }
 
-void MenuPrompts::ShowIPPermissionPopUp() {
+void MenuPrompts::showIpPermissionPopUp() {
   if (GameConfiguration::getStringGameKeyValue("IPPermission") == "true") {
     engine::logInfo("IPPermission has been set, No need to show this pop up any more");
     return;
@@ -57,13 +57,13 @@ void MenuPrompts::ShowIPPermissionPopUp() {
        "We are collecting your ip address for analytics purpose, Do you want us to allow this?");
 }
 
-void MenuPrompts::AskConsent() {
+void MenuPrompts::askConsent() {
   DialogBox* dialog = show("AgePopUp", "Age Verification", "Are you under 16?");
   if (!dialog) return;
   // 16 or over: the data permission is asked next.
   dialog->onAnswered = [this](bool under16) {
     current_ = nullptr;
-    if (!under16) ShowIPPermissionPopUp();
+    if (!under16) showIpPermissionPopUp();
   };
 }
 

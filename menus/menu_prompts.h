@@ -15,12 +15,12 @@ class MenuPrompts : public engine::Component {
 
  public:
   std::string dialogTemplate = "templates/menus/dialog_box.json";
-  engine::Ref<engine::GameObject> CanvasObj;  // where dialogs go; empty: this object
+  engine::Ref<engine::GameObject> canvasObj;  // where dialogs go; empty: this object
   bool askOnStart = true;
 
-  void ShowRateUsPopUp();
-  void ShowIPPermissionPopUp();
-  void AskConsent();
+  void showRateUsPopUp();
+  void showIpPermissionPopUp();
+  void askConsent();
   // The dialog on screen, or null.
   DialogBox* current() const { return current_.get(); }
 

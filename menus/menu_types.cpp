@@ -37,7 +37,7 @@ void registerMenuTypes() {
   types.ensure<InGamePromotion>();
   types.ensure<PolicyUI>();
   types.ensure<PolicyUIButton>();
-  types.ensure<RateUS_Popup>();
+  types.ensure<RateUsPopup>();
   types.ensure<LevelBtnController>();
 }
 

@@ -6,10 +6,10 @@ namespace kestrel {
 
 void PolicyUI::reflect(engine::TypeBuilder& t) {
   t.field("accountName", &PolicyUI::accountName)
-      .operation("PrivacyPolicyBtn", &PolicyUI::PrivacyPolicyBtn);
+      .operation("PrivacyPolicyBtn", &PolicyUI::privacyPolicyBtn);
 }
 
-bool PolicyUI::PrivacyPolicyBtn() {
+bool PolicyUI::privacyPolicyBtn() {
   const auto account = static_cast<int32_t>(accountName);
   if (account <= 0 || account >= kAccountCount) return false;
   MenuServices& services = runtime().system<MenuServices>();
@@ -19,10 +19,10 @@ bool PolicyUI::PrivacyPolicyBtn() {
 }
 
 void PolicyUIButton::reflect(engine::TypeBuilder& t) {
-  t.operation("PrivacyPolicyBtn", &PolicyUIButton::PrivacyPolicyBtn);
+  t.operation("PrivacyPolicyBtn", &PolicyUIButton::privacyPolicyBtn);
 }
 
-bool PolicyUIButton::PrivacyPolicyBtn() {
+bool PolicyUIButton::privacyPolicyBtn() {
   MenuServices& services = runtime().system<MenuServices>();
   return services.openPage(services.os().buildSettings().privacyPolicyUrl);
 }

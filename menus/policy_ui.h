@@ -18,7 +18,7 @@ class PolicyUI : public engine::Component {
   Accounts accountName = Accounts::None;
 
   // False when the account has no page (None, or an address the build lacks).
-  bool PrivacyPolicyBtn();
+  bool privacyPolicyBtn();
 
   static void reflect(engine::TypeBuilder& t);
 };
@@ -27,7 +27,7 @@ class PolicyUIButton : public engine::Component {
   KESTREL_COMPONENT(PolicyUIButton)
 
  public:
-  bool PrivacyPolicyBtn();
+  bool privacyPolicyBtn();
 
   static void reflect(engine::TypeBuilder& t);
 };

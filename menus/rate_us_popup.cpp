@@ -9,23 +9,23 @@ namespace kestrel {
 
 using GC = GameConfiguration;
 
-void RateUS_Popup::reflect(engine::TypeBuilder& t) {
-  t.field("displayPopupAfter", &RateUS_Popup::displayPopupAfter)
-      .field("popUp", &RateUS_Popup::popUp)
-      .field("textObject", &RateUS_Popup::textObject)
-      .operation("Defaultpopup", &RateUS_Popup::Defaultpopup)
-      .operation("CheckRateUS", &RateUS_Popup::CheckRateUS)
-      .operation("SetGameAsRated", &RateUS_Popup::SetGameAsRated)
-      .operation("btnRateClick", &RateUS_Popup::btnRateClick)
-      .operation("btnNoClick", &RateUS_Popup::btnNoClick);
+void RateUsPopup::reflect(engine::TypeBuilder& t) {
+  t.field("displayPopupAfter", &RateUsPopup::displayPopupAfter)
+      .field("popUp", &RateUsPopup::popUp)
+      .field("textObject", &RateUsPopup::textObject)
+      .operation("Defaultpopup", &RateUsPopup::defaultPopup)
+      .operation("CheckRateUS", &RateUsPopup::checkRateUs)
+      .operation("SetGameAsRated", &RateUsPopup::setGameAsRated)
+      .operation("btnRateClick", &RateUsPopup::btnRateClick)
+      .operation("btnNoClick", &RateUsPopup::btnNoClick);
 }
 
-RateUS_Popup* RateUS_Popup::instance(engine::Runtime& runtime) {
-  return runtime.published<RateUS_Popup>();
+RateUsPopup* RateUsPopup::instance(engine::Runtime& runtime) {
+  return runtime.published<RateUsPopup>();
 }
 
-void RateUS_Popup::awake() {
-  RateUS_Popup* first = instance(runtime());
+void RateUsPopup::awake() {
+  RateUsPopup* first = instance(runtime());
   if (first && first != this) {
     engine::destroy(&gameObject());
     return;
@@ -35,18 +35,18 @@ void RateUS_Popup::awake() {
   callLater("Defaultpopup", 1);
 }
 
-void RateUS_Popup::start() {
+void RateUsPopup::start() {
   if (textObject)
     textObject->text = "Please take a moment to rate \n" +
                        runtime().system<MenuServices>().os().productName() + " !";
 }
 
-void RateUS_Popup::Defaultpopup() {
+void RateUsPopup::defaultPopup() {
   if (countFirstRun(*this)) return;
   if (GC::getIntegerGameKeyValue(isRated) == 0 && popUp) popUp->setActive(true);
 }
 
-void RateUS_Popup::CheckRateUS() {
+void RateUsPopup::checkRateUs() {
   if (GC::getIntegerGameKeyValue(isRated) != 0) return;
   if (++rateUScount > displayPopupAfter) {
     rateUScount = 0;
@@ -54,16 +54,16 @@ void RateUS_Popup::CheckRateUS() {
   }
 }
 
-void RateUS_Popup::SetGameAsRated() { GC::setIntegerGameKeyValue(isRated, 1); }
+void RateUsPopup::setGameAsRated() { GC::setIntegerGameKeyValue(isRated, 1); }
 
-void RateUS_Popup::btnRateClick() {
+void RateUsPopup::btnRateClick() {
   MenuServices& services = runtime().system<MenuServices>();
   services.openPage(services.os().buildSettings().ownStorePage());
   if (popUp) popUp->setActive(false);
-  SetGameAsRated();
+  setGameAsRated();
 }
 
-void RateUS_Popup::btnNoClick() {
+void RateUsPopup::btnNoClick() {
   if (popUp) popUp->setActive(false);
 }
 

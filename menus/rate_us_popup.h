@@ -12,8 +12,8 @@ class Text;
 
 namespace kestrel {
 
-class RateUS_Popup : public engine::Component {
-  KESTREL_COMPONENT(RateUS_Popup)
+class RateUsPopup : public engine::Component {
+  KESTREL_COMPONENT_NAMED(RateUsPopup, "RateUS_Popup")
 
  public:
   static constexpr const char* isRated = "isRated";
@@ -25,11 +25,11 @@ class RateUS_Popup : public engine::Component {
   engine::Ref<engine::Text> textObject;
 
   // The surviving panel of this game, or null.
-  static RateUS_Popup* instance(engine::Runtime& runtime);
+  static RateUsPopup* instance(engine::Runtime& runtime);
 
-  void Defaultpopup();
-  void CheckRateUS();
-  void SetGameAsRated();
+  void defaultPopup();
+  void checkRateUs();
+  void setGameAsRated();
   void btnRateClick();
   void btnNoClick();
 

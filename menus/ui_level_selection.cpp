@@ -16,21 +16,21 @@ using GC = GameConfiguration;
 
 void UILevelSelection::reflect(engine::TypeBuilder& t) {
   t.field("levels", &UILevelSelection::levels)
-      .field("btn_Next", &UILevelSelection::btn_Next)
-      .field("locked_sprt", &UILevelSelection::locked_sprt)
-      .field("unlocked_sprt", &UILevelSelection::unlocked_sprt)
+      .field("btn_Next", &UILevelSelection::btnNext)
+      .field("locked_sprt", &UILevelSelection::lockedSprite)
+      .field("unlocked_sprt", &UILevelSelection::unlockedSprite)
       .field("lockedColor", &UILevelSelection::lockedColor)
       .field("unlockedColor", &UILevelSelection::unlockedColor)
-      .operation("openlevelsButton", &UILevelSelection::openlevelsButton)
+      .operation("openlevelsButton", &UILevelSelection::openLevelsButton)
       .operation("selectBtn", &UILevelSelection::selectBtn)
-      .operation("OnNext", &UILevelSelection::OnNext);
+      .operation("OnNext", &UILevelSelection::onNext);
 }
 
 void UILevelSelection::awake() {
-  if (btn_Next) btn_Next->onClick.addListener([this] { OnNext(); });
+  if (btnNext) btnNext->onClick.addListener([this] { onNext(); });
 }
 
-void UILevelSelection::start() { openlevelsButton(); }
+void UILevelSelection::start() { openLevelsButton(); }
 
 int UILevelSelection::lastSelectable() const {
   const int entries = std::min(kHandledLevels, static_cast<int>(levels.size()));
@@ -38,15 +38,15 @@ int UILevelSelection::lastSelectable() const {
   return std::max(0, std::min(unlocked, entries) - 1);
 }
 
-void UILevelSelection::openlevelsButton() {
+void UILevelSelection::openLevelsButton() {
   const int unlocked = GC::getIntegerGameKeyValue("TotalLevelClear");
   for (int i = 0; i < kHandledLevels && i < static_cast<int>(levels.size()); ++i) {
-    engine::GameObject* entry = levels[static_cast<size_t>(i)].levelgameobject.get();
+    engine::GameObject* entry = levels[static_cast<size_t>(i)].levelGameObject.get();
     if (!entry) continue;
     const bool open = i < unlocked;
     if (auto* b = entry->getComponent<engine::Button>()) b->interactable = open;
     if (auto* image = entry->getComponent<engine::Image>()) {
-      image->sprite = open ? unlocked_sprt : locked_sprt;
+      image->sprite = open ? unlockedSprite : lockedSprite;
       image->color = open ? unlockedColor : lockedColor;
     }
   }
@@ -58,20 +58,20 @@ void UILevelSelection::selectBtn(int val) {
   // damaged one may hold anything. The gameplay scene needs a mission that exists.
   val = std::clamp(val, 0, lastSelectable());
   for (int i = 0; i < kHandledLevels && i < static_cast<int>(levels.size()); ++i) {
-    if (auto& glow = levels[static_cast<size_t>(i)].levelselectedGlow) glow->setActive(i == val);
+    if (auto& glow = levels[static_cast<size_t>(i)].levelSelectedGlow) glow->setActive(i == val);
   }
   selected_ = val;
   GC::setIntegerGameKeyValue(GC::gameSelectedLevel, val);
   // The mission's level-number rules follow the chosen mission.
   Globals::currentLevelNumber = val + 1;
-  if (btn_Next) btn_Next->interactable = true;
+  if (btnNext) btnNext->interactable = true;
 }
 
-void UILevelSelection::OnNext() {
+void UILevelSelection::onNext() {
   playButtonSound(runtime());
   if (UIManager* manager = UIManager::instance(runtime()))
-    manager->GoToScreen(UIScreenType::Loading);
-  if (auto* loading = runtime().findObjectOfType<UILoading>(true)) loading->Init();
+    manager->goToScreen(UIScreenType::Loading);
+  if (auto* loading = runtime().findObjectOfType<UILoading>(true)) loading->init();
 }
 
 }  // namespace kestrel
@@ -85,15 +85,15 @@ bool FieldCodec<kestrel::LevelItem>::read(kestrel::LevelItem& out, const Value& 
   for (const auto& [key, value] : v.asMap()) {
     bool ok = true;
     if (key == "lvl_name")
-      ok = FieldCodec<std::string>::read(item.lvl_name, value, ctx, error);
+      ok = FieldCodec<std::string>::read(item.lvlName, value, ctx, error);
     else if (key == "levelgameobject")
-      ok = FieldCodec<Ref<GameObject>>::read(item.levelgameobject, value, ctx, error);
+      ok = FieldCodec<Ref<GameObject>>::read(item.levelGameObject, value, ctx, error);
     else if (key == "levelselectedGlow")
-      ok = FieldCodec<Ref<GameObject>>::read(item.levelselectedGlow, value, ctx, error);
+      ok = FieldCodec<Ref<GameObject>>::read(item.levelSelectedGlow, value, ctx, error);
     else if (key == "lvl_Index")
-      ok = FieldCodec<int32_t>::read(item.lvl_Index, value, ctx, error);
+      ok = FieldCodec<int32_t>::read(item.lvlIndex, value, ctx, error);
     else if (key == "level_no")
-      ok = FieldCodec<std::string>::read(item.level_no, value, ctx, error);
+      ok = FieldCodec<std::string>::read(item.levelNo, value, ctx, error);
     else
       return error = "unknown key '" + key + "'", false;
     if (!ok) return error = key + ": " + error, false;

@@ -13,11 +13,11 @@ class Button;
 namespace kestrel {
 
 struct LevelItem {
-  std::string lvl_name;
-  engine::Ref<engine::GameObject> levelgameobject;    // carries a Button and an Image
-  engine::Ref<engine::GameObject> levelselectedGlow;  // shown on the chosen entry
-  int32_t lvl_Index = 0;
-  std::string level_no;
+  std::string lvlName;
+  engine::Ref<engine::GameObject> levelGameObject;    // carries a Button and an Image
+  engine::Ref<engine::GameObject> levelSelectedGlow;  // shown on the chosen entry
+  int32_t lvlIndex = 0;
+  std::string levelNo;
 };
 
 class UILevelSelection : public engine::Component {
@@ -27,16 +27,16 @@ class UILevelSelection : public engine::Component {
   static constexpr int kHandledLevels = 10;
 
   std::vector<LevelItem> levels;
-  engine::Ref<engine::Button> btn_Next;
-  std::string locked_sprt = "lock";
-  std::string unlocked_sprt = "rounded_panel";
+  engine::Ref<engine::Button> btnNext;
+  std::string lockedSprite = "lock";
+  std::string unlockedSprite = "rounded_panel";
   engine::Color lockedColor = engine::Color::white();
   engine::Color unlockedColor = engine::Color::white();
 
-  void openlevelsButton();
+  void openLevelsButton();
   // Chooses entry `val`, kept within the unlocked entries that exist.
   void selectBtn(int val);
-  void OnNext();
+  void onNext();
   // The highest entry that may be chosen now.
   int lastSelectable() const;
   int selected() const { return selected_; }

@@ -7,20 +7,20 @@
 namespace kestrel {
 
 void UILoading::reflect(engine::TypeBuilder& t) {
-  t.field("img_Loading", &UILoading::img_Loading)
-      .field("txt_Percentage", &UILoading::txt_Percentage)
+  t.field("img_Loading", &UILoading::imgLoading)
+      .field("txt_Percentage", &UILoading::txtPercentage)
       .field("sceneName", &UILoading::sceneName)
-      .operation("Init", &UILoading::Init)
-      .operation("LoadScene", &UILoading::LoadScene);
+      .operation("Init", &UILoading::init)
+      .operation("LoadScene", &UILoading::loadScene);
 }
 
-void UILoading::Init() {
+void UILoading::init() {
   if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial();
   show(0);
   callLater("LoadScene", kLoadDelay);
 }
 
-void UILoading::LoadScene() {
+void UILoading::loadScene() {
   if (syn_.pending()) return;
   syn_.load = runtime().system<engine::SceneManager>().loadSceneAsync(sceneName);
   if (!syn_.load) {
@@ -31,8 +31,8 @@ void UILoading::LoadScene() {
 }
 
 void UILoading::show(float progress) {
-  if (img_Loading) img_Loading->setFillAmount(progress);
-  if (txt_Percentage) txt_Percentage->text = formatLoadPercentage(progress);
+  if (imgLoading) imgLoading->setFillAmount(progress);
+  if (txtPercentage) txtPercentage->text = formatLoadPercentage(progress);
 }
 
 // The scene manager has logged why; the player gets the screen they came from.
@@ -40,7 +40,7 @@ void UILoading::giveUp() {
   syn_.load.reset();
   show(0);
   UIManager* manager = UIManager::instance(runtime());
-  if (manager && manager->GetActiveScreen() == UIScreenType::Loading) manager->GoBack();
+  if (manager && manager->getActiveScreen() == UIScreenType::Loading) manager->goBack();
 }
 
 void UILoading::update() {

@@ -19,12 +19,12 @@ class UILoading : public engine::Component {
  public:
   static constexpr float kLoadDelay = 2;  // s after Init
 
-  engine::Ref<engine::Image> img_Loading;
-  engine::Ref<engine::Text> txt_Percentage;
+  engine::Ref<engine::Image> imgLoading;
+  engine::Ref<engine::Text> txtPercentage;
   std::string sceneName = "Gameplay";
 
-  void Init();
-  void LoadScene();
+  void init();
+  void loadScene();
   bool isLoading() const { return syn_.pending(); }
 
   static void reflect(engine::TypeBuilder& t);

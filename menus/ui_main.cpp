@@ -16,47 +16,47 @@ namespace kestrel {
 using GC = GameConfiguration;
 
 void UIMain::reflect(engine::TypeBuilder& t) {
-  t.field("btn_PrivacyPolicy", &UIMain::btn_PrivacyPolicy)
-      .field("btn_MoreGames", &UIMain::btn_MoreGames)
-      .field("btn_RateUs", &UIMain::btn_RateUs)
-      .field("btn_Setting", &UIMain::btn_Setting)
-      .field("btn_DailyBonus", &UIMain::btn_DailyBonus)
-      .field("btn_FreeCash", &UIMain::btn_FreeCash)
-      .field("btn_Exit", &UIMain::btn_Exit)
-      .field("btn_Play", &UIMain::btn_Play)
-      .field("Main_Panel", &UIMain::Main_Panel)
-      .field("link_PrivacyPolicy", &UIMain::link_PrivacyPolicy)
-      .field("link_MoreGames", &UIMain::link_MoreGames)
+  t.field("btn_PrivacyPolicy", &UIMain::btnPrivacyPolicy)
+      .field("btn_MoreGames", &UIMain::btnMoreGames)
+      .field("btn_RateUs", &UIMain::btnRateUs)
+      .field("btn_Setting", &UIMain::btnSetting)
+      .field("btn_DailyBonus", &UIMain::btnDailyBonus)
+      .field("btn_FreeCash", &UIMain::btnFreeCash)
+      .field("btn_Exit", &UIMain::btnExit)
+      .field("btn_Play", &UIMain::btnPlay)
+      .field("Main_Panel", &UIMain::mainPanel)
+      .field("link_PrivacyPolicy", &UIMain::linkPrivacyPolicy)
+      .field("link_MoreGames", &UIMain::linkMoreGames)
       .field("displayPopupAfter", &UIMain::displayPopupAfter)
-      .operation("OnPrivacyPolicy", &UIMain::OnPrivacyPolicy)
-      .operation("OnMoreGame", &UIMain::OnMoreGame)
-      .operation("OnRateUs", &UIMain::OnRateUs)
-      .operation("OnSetting", &UIMain::OnSetting)
-      .operation("OnDailyBonus", &UIMain::OnDailyBonus)
-      .operation("OnFreeCash", &UIMain::OnFreeCash)
-      .operation("OnExit", &UIMain::OnExit)
-      .operation("OnPlay", &UIMain::OnPlay)
-      .operation("OnNo", &UIMain::OnNo)
-      .operation("FreeCashCallBack", &UIMain::FreeCashCallBack)
-      .operation("OnLoadSaveGame", &UIMain::OnLoadSaveGame)
-      .operation("OnNewGame", &UIMain::OnNewGame)
-      .operation("OnNewGameDeleteSaveData", &UIMain::OnNewGameDeleteSaveData)
-      .operation("Defaultpopup", &UIMain::Defaultpopup)
-      .operation("CheckRateUS", &UIMain::CheckRateUS)
-      .operation("SetGameAsRated", &UIMain::SetGameAsRated)
+      .operation("OnPrivacyPolicy", &UIMain::onPrivacyPolicy)
+      .operation("OnMoreGame", &UIMain::onMoreGame)
+      .operation("OnRateUs", &UIMain::onRateUs)
+      .operation("OnSetting", &UIMain::onSetting)
+      .operation("OnDailyBonus", &UIMain::onDailyBonus)
+      .operation("OnFreeCash", &UIMain::onFreeCash)
+      .operation("OnExit", &UIMain::onExit)
+      .operation("OnPlay", &UIMain::onPlay)
+      .operation("OnNo", &UIMain::onNo)
+      .operation("FreeCashCallBack", &UIMain::freeCashCallback)
+      .operation("OnLoadSaveGame", &UIMain::onLoadSaveGame)
+      .operation("OnNewGame", &UIMain::onNewGame)
+      .operation("OnNewGameDeleteSaveData", &UIMain::onNewGameDeleteSaveData)
+      .operation("Defaultpopup", &UIMain::defaultPopup)
+      .operation("CheckRateUS", &UIMain::checkRateUs)
+      .operation("SetGameAsRated", &UIMain::setGameAsRated)
       .operation("mainPanelClick", &UIMain::mainPanelClick);
 }
 
 void UIMain::awake() {
   const std::pair<engine::Ref<engine::Button>*, void (UIMain::*)()> bindings[] = {
-      {&btn_PrivacyPolicy, &UIMain::OnPrivacyPolicy},
-      {&btn_MoreGames, &UIMain::OnMoreGame},
-      {&btn_RateUs, &UIMain::OnRateUs},
-      {&btn_Setting, &UIMain::OnSetting},
-      {&btn_DailyBonus, &UIMain::OnDailyBonus},
-      {&btn_FreeCash, &UIMain::OnFreeCash},
-      {&btn_Exit, &UIMain::OnExit},
-      {&btn_Play, &UIMain::OnPlay}};
+      {&btnPrivacyPolicy, &UIMain::onPrivacyPolicy},
+      {&btnMoreGames, &UIMain::onMoreGame},
+      {&btnRateUs, &UIMain::onRateUs},
+      {&btnSetting, &UIMain::onSetting},
+      {&btnDailyBonus, &UIMain::onDailyBonus},
+      {&btnFreeCash, &UIMain::onFreeCash},
+      {&btnExit, &UIMain::onExit},
+      {&btnPlay, &UIMain::onPlay}};
   for (const auto& [button, handler] : bindings)
     if (*button) (*button)->onClick.addListener([this, h = handler] { (this->*h)(); });
   callLater("Defaultpopup", kRatePromptDelay);
@@ -75,46 +75,45 @@ void UIMain::confirm(PopupInEffects side, const std::string& title, const std::s
                      std::function<void()> yes, std::function<void()> no) {
   UIManager* manager = UIManager::instance(runtime());
   if (!manager) return;
-  manager->ShowPopup(side, UIPopupType::TwoButtonPopup, title, description,
+  manager->showPopup(side, UIPopupType::TwoButtonPopup, title, description,
                      {{"Yes", std::move(yes)}, {"No", std::move(no)}});
 }
 
-void UIMain::OnNo() {
+void UIMain::onNo() {
   playButtonSound(runtime());
-  if (UIManager* manager = UIManager::instance(runtime())) manager->DismissPopup();
+  if (UIManager* manager = UIManager::instance(runtime())) manager->dismissPopup();
 }
 
-void UIMain::OnPrivacyPolicy() {
+void UIMain::onPrivacyPolicy() {
   playButtonSound(runtime());
   confirm(
       PopupInEffects::Top, "Confirmation", "Do you want to review our privacy policy?",
       [this] {
         MenuServices& services = runtime().system<MenuServices>();
-        services.openPage(link_PrivacyPolicy.empty()
-                              ? services.os().buildSettings().privacyPolicyUrl
-                              : link_PrivacyPolicy);
-        OnNo();
+        services.openPage(linkPrivacyPolicy.empty() ? services.os().buildSettings().privacyPolicyUrl
+                                                    : linkPrivacyPolicy);
+        onNo();
       },
-      [this] { OnNo(); });
+      [this] { onNo(); });
 }
 
-void UIMain::OnMoreGame() {
+void UIMain::onMoreGame() {
   playButtonSound(runtime());
   confirm(
       PopupInEffects::Bottom, "Confirmation", "Do you want to play more games from our store?",
       [this] {
         MenuServices& services = runtime().system<MenuServices>();
-        services.openPage(link_MoreGames.empty() ? services.os().buildSettings().moreGamesUrl
-                                                 : link_MoreGames);
-        OnNo();
+        services.openPage(linkMoreGames.empty() ? services.os().buildSettings().moreGamesUrl
+                                                : linkMoreGames);
+        onNo();
       },
       [this] {
-        OnNo();
+        onNo();
         showInterstitial();
       });
 }
 
-void UIMain::OnRateUs() {
+void UIMain::onRateUs() {
   playButtonSound(runtime());
   const std::string product = runtime().system<MenuServices>().os().productName();
   confirm(
@@ -122,76 +121,76 @@ void UIMain::OnRateUs() {
       [this] {
         MenuServices& services = runtime().system<MenuServices>();
         services.openPage(services.os().buildSettings().ownStorePage());
-        OnNo();
+        onNo();
       },
-      [this] { OnNo(); });
+      [this] { onNo(); });
 }
 
-void UIMain::OnExit() {
+void UIMain::onExit() {
   UIManager* manager = UIManager::instance(runtime());
   // The exit prompt never opens over another screen.
   if (!manager || !manager->hasActiveScreen() ||
-      manager->GetActiveScreen() != UIScreenType::MainMenu)
+      manager->getActiveScreen() != UIScreenType::MainMenu)
     return;
   playButtonSound(runtime());
   showInterstitial();
   confirm(
       PopupInEffects::Left, "Confirmation", "Do you want to exit from game?",
-      [this] { runtime().system<MenuServices>().quit(); }, [this] { OnNo(); });
+      [this] { runtime().system<MenuServices>().quit(); }, [this] { onNo(); });
 }
 
-void UIMain::OnSetting() {
+void UIMain::onSetting() {
   playButtonSound(runtime());
   if (UIManager* manager = UIManager::instance(runtime()))
-    manager->GoToScreen(UIScreenType::Settings);
+    manager->goToScreen(UIScreenType::Settings);
   showInterstitial();
 }
 
-void UIMain::OnPlay() {
+void UIMain::onPlay() {
   UIManager* manager = UIManager::instance(runtime());
   if (!manager) return;
-  manager->GoToScreen(UIScreenType::WeaponSelection);
-  manager->SetWeaponSelection(true);
+  manager->goToScreen(UIScreenType::WeaponSelection);
+  manager->setWeaponSelection(true);
 }
 
-void UIMain::OnDailyBonus() { playButtonSound(runtime()); }
-void UIMain::OnFreeCash() { playButtonSound(runtime()); }
+void UIMain::onDailyBonus() { playButtonSound(runtime()); }
+void UIMain::onFreeCash() { playButtonSound(runtime()); }
 
-void UIMain::FreeCashCallBack() {
+void UIMain::freeCashCallback() {
   GC::setVariableIntegerGameKeyValue(GC::gameCashKey, kFreeCash);
-  if (UIManager* manager = UIManager::instance(runtime())) manager->UpdateValues();
+  if (UIManager* manager = UIManager::instance(runtime())) manager->updateValues();
 }
 
-void UIMain::OnLoadSaveGame() { GC::setStringGameKeyValue(GC::gameTypeKey, "LoadGame"); }
-void UIMain::OnNewGame() { GC::setStringGameKeyValue(GC::gameTypeKey, "NewGame"); }
-void UIMain::OnNewGameDeleteSaveData() {
+void UIMain::onLoadSaveGame() { GC::setStringGameKeyValue(GC::gameTypeKey, "LoadGame"); }
+void UIMain::onNewGame() { GC::setStringGameKeyValue(GC::gameTypeKey, "NewGame"); }
+void UIMain::onNewGameDeleteSaveData() {
   Profile::store().deleteKey(GC::heliMission);
   GC::setStringGameKeyValue(GC::gameTypeKey, "NewGame");
 }
 
-void UIMain::Defaultpopup() {
+void UIMain::defaultPopup() {
   // No prompt on the very first run.
   if (countFirstRun(*this)) return;
-  if (GC::getIntegerGameKeyValue(isRated) == 0) OnRateUs();
+  if (GC::getIntegerGameKeyValue(isRated) == 0) onRateUs();
 }
 
-void UIMain::CheckRateUS() {
+void UIMain::checkRateUs() {
   if (GC::getIntegerGameKeyValue(isRated) != 0) return;
   if (++rateUScount > displayPopupAfter) {
     rateUScount = 0;
-    OnRateUs();
+    onRateUs();
   }
 }
 
-void UIMain::SetGameAsRated() { GC::setIntegerGameKeyValue(isRated, 1); }
+void UIMain::setGameAsRated() { GC::setIntegerGameKeyValue(isRated, 1); }
 
 void UIMain::mainPanelClick() {
   const int32_t open = GC::getIntegerGameKeyValue("panel_open");
   if (open == 1) {
-    if (Main_Panel) Main_Panel->setActive(false);
+    if (mainPanel) mainPanel->setActive(false);
     GC::setIntegerGameKeyValue("panel_open", 0);
   } else if (open == 0) {
-    if (Main_Panel) Main_Panel->setActive(true);
+    if (mainPanel) mainPanel->setActive(true);
     GC::setIntegerGameKeyValue("panel_open", 1);
   }
 }

@@ -23,31 +23,31 @@ class UIMain : public engine::Component {
   static constexpr float kRatePromptDelay = 1;  // s after the menu is created
   static constexpr int32_t kFreeCash = 100;
 
-  engine::Ref<engine::Button> btn_PrivacyPolicy, btn_MoreGames, btn_RateUs, btn_Setting,
-      btn_DailyBonus, btn_FreeCash, btn_Exit, btn_Play;
-  engine::Ref<engine::GameObject> Main_Panel;
+  engine::Ref<engine::Button> btnPrivacyPolicy, btnMoreGames, btnRateUs, btnSetting, btnDailyBonus,
+      btnFreeCash, btnExit, btnPlay;
+  engine::Ref<engine::GameObject> mainPanel;
   // Empty: the build settings' addresses.
-  std::string link_PrivacyPolicy;
-  std::string link_MoreGames;
+  std::string linkPrivacyPolicy;
+  std::string linkMoreGames;
   int32_t displayPopupAfter = 3;
   int32_t rateUScount = 0;
 
-  void OnPrivacyPolicy();
-  void OnMoreGame();
-  void OnRateUs();
-  void OnSetting();
-  void OnDailyBonus();
-  void OnFreeCash();
-  void OnExit();
-  void OnPlay();
-  void OnNo();
-  void FreeCashCallBack();
-  void OnLoadSaveGame();
-  void OnNewGame();
-  void OnNewGameDeleteSaveData();
-  void Defaultpopup();
-  void CheckRateUS();
-  void SetGameAsRated();
+  void onPrivacyPolicy();
+  void onMoreGame();
+  void onRateUs();
+  void onSetting();
+  void onDailyBonus();
+  void onFreeCash();
+  void onExit();
+  void onPlay();
+  void onNo();
+  void freeCashCallback();
+  void onLoadSaveGame();
+  void onNewGame();
+  void onNewGameDeleteSaveData();
+  void defaultPopup();
+  void checkRateUs();
+  void setGameAsRated();
   void mainPanelClick();
 
   static void reflect(engine::TypeBuilder& t);

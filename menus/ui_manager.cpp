@@ -14,26 +14,26 @@
 namespace kestrel {
 
 void UIManager::reflect(engine::TypeBuilder& t) {
-  t.field("btn_Cash", &UIManager::btn_Cash)
-      .field("btn_Gold", &UIManager::btn_Gold)
-      .field("txt_CashValue", &UIManager::txt_CashValue)
-      .field("txt_GoldValue", &UIManager::txt_GoldValue)
+  t.field("btn_Cash", &UIManager::btnCash)
+      .field("btn_Gold", &UIManager::btnGold)
+      .field("txt_CashValue", &UIManager::txtCashValue)
+      .field("txt_GoldValue", &UIManager::txtGoldValue)
       .field("weaponShowCase", &UIManager::weaponShowCase)
-      .field("Cashpopup", &UIManager::Cashpopup)
-      .field("cashstore", &UIManager::cashstore)
+      .field("Cashpopup", &UIManager::cashPopup)
+      .field("cashstore", &UIManager::cashStore)
       .field("screenName", &UIManager::screenName)
-      .operation("GoToScreen", &UIManager::GoToScreen)
-      .operation("GoBack", &UIManager::GoBack)
-      .operation("ShowScreen", &UIManager::ShowScreen)
-      .operation("HideScreen", &UIManager::HideScreen)
-      .operation("DismissPopup", &UIManager::DismissPopup)
-      .operation("UpdateValues", &UIManager::UpdateValues)
-      .operation("SetWeaponSelection", &UIManager::SetWeaponSelection)
-      .operation("GoToStore", &UIManager::GoToStore)
-      .operation("OnCash", &UIManager::OnCash)
-      .operation("OnGold", &UIManager::OnGold)
-      .operation("OpenMoreGames", &UIManager::OpenMoreGames)
-      .operation("MoreGamesGame", &UIManager::MoreGamesGame);
+      .operation("GoToScreen", &UIManager::goToScreen)
+      .operation("GoBack", &UIManager::goBack)
+      .operation("ShowScreen", &UIManager::showScreen)
+      .operation("HideScreen", &UIManager::hideScreen)
+      .operation("DismissPopup", &UIManager::dismissPopup)
+      .operation("UpdateValues", &UIManager::updateValues)
+      .operation("SetWeaponSelection", &UIManager::setWeaponSelection)
+      .operation("GoToStore", &UIManager::goToStore)
+      .operation("OnCash", &UIManager::onCash)
+      .operation("OnGold", &UIManager::onGold)
+      .operation("OpenMoreGames", &UIManager::openMoreGames)
+      .operation("MoreGamesGame", &UIManager::moreGamesGame);
 }
 
 void UIManager::awake() {
@@ -45,8 +45,8 @@ void UIManager::awake() {
     if (!GameConfiguration::hasKey(GameConfiguration::gameCashKey))
       GameConfiguration::setIntegerGameKeyValue(GameConfiguration::gameCashKey, kFirstRunCash);
   }
-  if (btn_Cash) btn_Cash->onClick.addListener([this] { OnCash(); });
-  if (btn_Gold) btn_Gold->onClick.addListener([this] { OnGold(); });
+  if (btnCash) btnCash->onClick.addListener([this] { onCash(); });
+  if (btnGold) btnGold->onClick.addListener([this] { onGold(); });
   registerChildren();
 }
 
@@ -58,7 +58,7 @@ void UIManager::registerChildren() {
   for (engine::Transform* child : transform().children()) {
     engine::GameObject& object = child->gameObject();
     if (auto* s = object.getComponent<UIScreen>())
-      screenRefs_[s->screenID] = s;
+      screenRefs_[s->screenId] = s;
     else if (auto* p = object.getComponent<UIPopup>(); p && !popup_)
       popup_ = p;
   }
@@ -70,7 +70,7 @@ void UIManager::registerChildren() {
   }
   // The overlay may not be awake yet: its object activates after this one.
   fade_ = runtime().findObjectOfType<MenuFade>(true);
-  UpdateValues();
+  updateValues();
 }
 
 UIScreen* UIManager::screen(UIScreenType type) const {
@@ -78,11 +78,11 @@ UIScreen* UIManager::screen(UIScreenType type) const {
   return it == screenRefs_.end() ? nullptr : it->second.get();
 }
 
-UIScreenType UIManager::GetActiveScreen() const {
-  return activeScreen_ ? activeScreen_->screenID : UIScreenType::MainMenu;
+UIScreenType UIManager::getActiveScreen() const {
+  return activeScreen_ ? activeScreen_->screenId : UIScreenType::MainMenu;
 }
 
-void UIManager::GoToScreen(UIScreenType type) {
+void UIManager::goToScreen(UIScreenType type) {
   // An unregistered target keeps the player on the screen they are on.
   if (!screen(type)) {
     engine::logWarning("{} screen is missing from the UI Root", screenEnumName(type));
@@ -90,15 +90,15 @@ void UIManager::GoToScreen(UIScreenType type) {
   }
   UIScreen* active = activeScreen_.get();
   if (!active) {
-    ShowScreen(type);
+    showScreen(type);
     return;
   }
-  if (historyStack_.empty() || active->screenID != type) historyStack_.push_back(active->screenID);
-  active->Hide([this, type] { ShowScreen(type); });
-  if (screenName) screenName->text = GetName(type);
+  if (historyStack_.empty() || active->screenId != type) historyStack_.push_back(active->screenId);
+  active->hide([this, type] { showScreen(type); });
+  if (screenName) screenName->text = getName(type);
 }
 
-void UIManager::GoBack() {
+void UIManager::goBack() {
   playButtonSound(runtime());
   if (historyStack_.empty()) return;
   const UIScreenType previous = historyStack_.back();
@@ -111,75 +111,75 @@ void UIManager::GoBack() {
   if (!active) {
     // Nothing to fade out (after HideScreen): the previous screen comes at once.
     historyStack_.pop_back();
-    ShowScreen(previous);
+    showScreen(previous);
     return;
   }
-  active->Hide([this] {
+  active->hide([this] {
     if (historyStack_.empty()) return;
     const UIScreenType top = historyStack_.back();
     historyStack_.pop_back();
-    ShowScreen(top);
+    showScreen(top);
   });
 }
 
-void UIManager::ShowScreen(UIScreenType type) {
+void UIManager::showScreen(UIScreenType type) {
   UIScreen* s = screen(type);
   if (!s) {
     engine::logWarning("{} screen is missing from the UI Root", screenEnumName(type));
     return;
   }
-  s->Show();
+  s->show();
   activeScreen_ = s;
-  if (screenName) screenName->text = GetName(type);
+  if (screenName) screenName->text = getName(type);
 }
 
-void UIManager::HideScreen(UIScreenType type) {
+void UIManager::hideScreen(UIScreenType type) {
   UIScreen* s = screen(type);
   if (!s) return;
-  s->Hide();
+  s->hide();
   activeScreen_ = nullptr;
 }
 
-void UIManager::ShowPopup(PopupInEffects effect, UIPopupType type, const std::string& title,
+void UIManager::showPopup(PopupInEffects effect, UIPopupType type, const std::string& title,
                           const std::string& description, const PopupButtons& buttons) {
-  if (fade_) fade_->SetAlpha(1, kDimTime);
-  if (popup_) popup_->Show(effect, type, title, description, buttons);
+  if (fade_) fade_->setAlpha(1, kDimTime);
+  if (popup_) popup_->show(effect, type, title, description, buttons);
 }
 
-void UIManager::ShowPopup(UIPopupType type, const std::string& title,
+void UIManager::showPopup(UIPopupType type, const std::string& title,
                           const std::string& description, const PopupButtons& buttons) {
-  if (fade_) fade_->SetAlpha(1, kDimTime);
-  if (popup_) popup_->Show(type, title, description, buttons);
+  if (fade_) fade_->setAlpha(1, kDimTime);
+  if (popup_) popup_->show(type, title, description, buttons);
 }
 
-void UIManager::DismissPopup() {
-  if (fade_) fade_->SetAlpha(0, kDimTime);
-  if (popup_) popup_->Dismiss();
+void UIManager::dismissPopup() {
+  if (fade_) fade_->setAlpha(0, kDimTime);
+  if (popup_) popup_->dismiss();
 }
 
-void UIManager::UpdateValues() {
-  if (txt_CashValue)
-    txt_CashValue->text =
+void UIManager::updateValues() {
+  if (txtCashValue)
+    txtCashValue->text =
         std::to_string(GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameCashKey));
-  if (txt_GoldValue)
-    txt_GoldValue->text =
+  if (txtGoldValue)
+    txtGoldValue->text =
         std::to_string(GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameGoldKey));
 }
 
-void UIManager::SetWeaponSelection(bool val) {
+void UIManager::setWeaponSelection(bool val) {
   if (weaponShowCase) weaponShowCase->setActive(val);
 }
 
-void UIManager::OpenMoreGames() {
-  GoToScreen(UIScreenType::SelectMap);
+void UIManager::openMoreGames() {
+  goToScreen(UIScreenType::SelectMap);
   playButtonSound(runtime());
 }
 
-void UIManager::MoreGamesGame(int choice) {
+void UIManager::moreGamesGame(int choice) {
   const engine::BuildSettings& build = runtime().system<MenuServices>().os().buildSettings();
   const auto& games = build.promotedGames;
   if (choice < 1 || choice > 4) {
-    GoToScreen(UIScreenType::LevelSelection);
+    goToScreen(UIScreenType::LevelSelection);
     playButtonSound(runtime());
     return;
   }
@@ -192,11 +192,11 @@ void UIManager::MoreGamesGame(int choice) {
   engine::Runtime& rt = runtime();
   // Shown without the dimming: "No" closes the popup alone.
   if (!popup_) return;
-  popup_->Show(PopupInEffects::Top, UIPopupType::TwoButtonPopup, "Great!!",
+  popup_->show(PopupInEffects::Top, UIPopupType::TwoButtonPopup, "Great!!",
                "Would you like to download '" + game.title + "' from our playstore?",
                {{"Yes", [&rt, page = game.storePage] { rt.system<MenuServices>().openPage(page); }},
                 {"No", [this] {
-                   if (popup_) popup_->Dismiss();
+                   if (popup_) popup_->dismiss();
                  }}});
 }
 
@@ -209,9 +209,9 @@ void UIManager::update() {
                                                       kDeveloperCash);
     GameConfiguration::setVariableIntegerGameKeyValue(GameConfiguration::gameGoldKey,
                                                       kDeveloperCash);
-    UpdateValues();
+    updateValues();
   }
-  if (keys.keyDown(engine::Key::D)) UpdateValues();
+  if (keys.keyDown(engine::Key::D)) updateValues();
 #endif
 }
 

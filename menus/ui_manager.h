@@ -31,32 +31,32 @@ class UIManager : public Singleton<UIManager> {
   static constexpr int32_t kDeveloperCash = 1000000;
   static constexpr float kDimTime = 0.15f;  // s
 
-  engine::Ref<engine::Button> btn_Cash, btn_Gold;
-  engine::Ref<engine::Text> txt_CashValue, txt_GoldValue;
+  engine::Ref<engine::Button> btnCash, btnGold;
+  engine::Ref<engine::Text> txtCashValue, txtGoldValue;
   engine::Ref<engine::GameObject> weaponShowCase;
-  engine::Ref<engine::GameObject> Cashpopup, cashstore;
+  engine::Ref<engine::GameObject> cashPopup, cashStore;
   engine::Ref<engine::Text> screenName;
 
-  void GoToScreen(UIScreenType type);
-  void GoBack();
-  void ShowScreen(UIScreenType type);
-  void HideScreen(UIScreenType type);
-  void ShowPopup(PopupInEffects effect, UIPopupType type, const std::string& title,
+  void goToScreen(UIScreenType type);
+  void goBack();
+  void showScreen(UIScreenType type);
+  void hideScreen(UIScreenType type);
+  void showPopup(PopupInEffects effect, UIPopupType type, const std::string& title,
                  const std::string& description, const PopupButtons& buttons);
-  void ShowPopup(UIPopupType type, const std::string& title, const std::string& description,
+  void showPopup(UIPopupType type, const std::string& title, const std::string& description,
                  const PopupButtons& buttons);
-  void DismissPopup();
-  void UpdateValues();
-  UIScreenType GetActiveScreen() const;
+  void dismissPopup();
+  void updateValues();
+  UIScreenType getActiveScreen() const;
   bool hasActiveScreen() const { return activeScreen_.get() != nullptr; }
-  void SetWeaponSelection(bool val);
-  static std::string GetName(UIScreenType type) { return screenDisplayName(type); }
-  void GoToStore() { GoToScreen(UIScreenType::Store); }
-  void OnCash() {}
-  void OnGold() {}
+  void setWeaponSelection(bool val);
+  static std::string getName(UIScreenType type) { return screenDisplayName(type); }
+  void goToStore() { goToScreen(UIScreenType::Store); }
+  void onCash() {}
+  void onGold() {}
   // Cross-promotion: the map selection, and a choice made there.
-  void OpenMoreGames();
-  void MoreGamesGame(int choice);
+  void openMoreGames();
+  void moreGamesGame(int choice);
 
   UIScreen* screen(UIScreenType type) const;
   UIPopup* popup() const { return popup_.get(); }

@@ -30,7 +30,7 @@ engine::Text* labelOf(engine::Button* button) {
 void UIPopup::reflect(engine::TypeBuilder& t) {
   t.field("visibility", &UIPopup::visibility)
       .field("timeToScale", &UIPopup::timeToScale)
-      .operation("Dismiss", &UIPopup::Dismiss);
+      .operation("Dismiss", &UIPopup::dismiss);
 }
 
 void UIPopup::awake() {
@@ -107,7 +107,7 @@ void UIPopup::fill(UIPopupType type, const std::string& title, const std::string
   }
 }
 
-void UIPopup::Show(PopupInEffects effect, UIPopupType type, const std::string& title,
+void UIPopup::show(PopupInEffects effect, UIPopupType type, const std::string& title,
                    const std::string& description, const PopupButtons& buttons) {
   reset();
   engine::Vector2 start = restPosition_;
@@ -144,7 +144,7 @@ void UIPopup::Show(PopupInEffects effect, UIPopupType type, const std::string& t
   playSound();
 }
 
-void UIPopup::Show(UIPopupType type, const std::string& title, const std::string& description,
+void UIPopup::show(UIPopupType type, const std::string& title, const std::string& description,
                    const PopupButtons& buttons) {
   reset();
   fill(type, title, description, buttons);
@@ -159,7 +159,7 @@ void UIPopup::Show(UIPopupType type, const std::string& title, const std::string
   lockTouches(true);
 }
 
-void UIPopup::Dismiss() {
+void UIPopup::dismiss() {
   // The next slide-in starts again from the edge.
   runtime().system<engine::TweenSystem>().killAll(gameObject());
   if (auto* rect = getComponent<engine::RectTransform>()) rect->anchoredPosition = restPosition_;

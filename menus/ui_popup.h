@@ -38,11 +38,11 @@ class UIPopup : public engine::Component {
   bool visibility = true;
   float timeToScale = 0.15f;  // s, smoothing time of the grow and shrink
 
-  void Show(PopupInEffects effect, UIPopupType type, const std::string& title,
+  void show(PopupInEffects effect, UIPopupType type, const std::string& title,
             const std::string& description, const PopupButtons& buttons);
-  void Show(UIPopupType type, const std::string& title, const std::string& description,
+  void show(UIPopupType type, const std::string& title, const std::string& description,
             const PopupButtons& buttons);
-  void Dismiss();
+  void dismiss();
   bool isVisible() const { return visibility; }
   bool isScaling() const { return isScaling_; }
 

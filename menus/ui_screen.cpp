@@ -13,26 +13,26 @@ namespace kestrel {
 void UIScreen::reflect(engine::TypeBuilder& t) {
   t.field("visibility", &UIScreen::visibility)
       .field("timeToFade", &UIScreen::timeToFade)
-      .field("screenID", &UIScreen::screenID)
-      .field("ButtonToScreenList", &UIScreen::ButtonToScreenList)
+      .field("screenID", &UIScreen::screenId)
+      .field("ButtonToScreenList", &UIScreen::buttonToScreenList)
       .field("backButton", &UIScreen::backButton)
-      .field("OnShow", &UIScreen::OnShow)
-      .field("OnHide", &UIScreen::OnHide)
-      .operation("ToggleInteractivity", &UIScreen::ToggleInteractivity);
+      .field("OnShow", &UIScreen::onShow)
+      .field("OnHide", &UIScreen::onHide)
+      .operation("ToggleInteractivity", &UIScreen::toggleInteractivity);
 }
 
 void UIScreen::awake() {
   engine::Runtime& rt = runtime();
-  for (const NavigationPair& pair : ButtonToScreenList) {
+  for (const NavigationPair& pair : buttonToScreenList) {
     if (!pair.button) continue;
     const UIScreenType target = pair.screen;
     pair.button->onClick.addListener([&rt, target] {
-      if (UIManager* manager = UIManager::instance(rt)) manager->GoToScreen(target);
+      if (UIManager* manager = UIManager::instance(rt)) manager->goToScreen(target);
     });
   }
   if (backButton) {
     backButton->onClick.addListener([&rt] {
-      if (UIManager* manager = UIManager::instance(rt)) manager->GoBack();
+      if (UIManager* manager = UIManager::instance(rt)) manager->goBack();
     });
   }
 }
@@ -49,21 +49,21 @@ void UIScreen::fadeTo(float target) {
   isFading_ = true;
 }
 
-void UIScreen::Show(Action postFadeAction) {
+void UIScreen::show(Action postFadeAction) {
   visibility = true;
   fadeTo(1);
-  ToggleInteractivity(true);
+  toggleInteractivity(true);
   postFadeAction_ = std::move(postFadeAction);
-  OnShow.invoke();
+  onShow.invoke();
 }
 
-void UIScreen::Hide(Action postFadeAction) {
+void UIScreen::hide(Action postFadeAction) {
   visibility = false;
   fadeTo(0);
   // A screen on its way out takes no touches.
-  ToggleInteractivity(false);
+  toggleInteractivity(false);
   postFadeAction_ = std::move(postFadeAction);
-  OnHide.invoke();
+  onHide.invoke();
 }
 
 void UIScreen::setVisible(bool value) {
@@ -71,7 +71,7 @@ void UIScreen::setVisible(bool value) {
   fadeTo(value ? 1.0f : 0.0f);
 }
 
-void UIScreen::ToggleInteractivity(bool on) {
+void UIScreen::toggleInteractivity(bool on) {
   if (engine::CanvasGroup* g = group()) {
     g->interactable = on;
     g->blocksRaycasts = on;

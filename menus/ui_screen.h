@@ -23,17 +23,17 @@ class UIScreen : public engine::Component {
 
   bool visibility = true;
   float timeToFade = 0.15f;  // s, smoothing time of the fade
-  UIScreenType screenID = UIScreenType::MainMenu;
-  std::vector<NavigationPair> ButtonToScreenList;
+  UIScreenType screenId = UIScreenType::MainMenu;
+  std::vector<NavigationPair> buttonToScreenList;
   engine::Ref<engine::Button> backButton;
-  engine::UIEvent<> OnShow;
-  engine::UIEvent<> OnHide;
+  engine::UIEvent<> onShow;
+  engine::UIEvent<> onHide;
 
-  void Show(Action postFadeAction = {});
-  void Hide(Action postFadeAction = {});
+  void show(Action postFadeAction = {});
+  void hide(Action postFadeAction = {});
   bool isVisible() const { return visibility; }
   void setVisible(bool value);
-  void ToggleInteractivity(bool on);
+  void toggleInteractivity(bool on);
   bool isFading() const { return isFading_; }
   float alpha() const;
 

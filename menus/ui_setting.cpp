@@ -14,60 +14,59 @@ namespace kestrel {
 using GC = GameConfiguration;
 
 void UISetting::reflect(engine::TypeBuilder& t) {
-  t.field("btn_Sound", &UISetting::btn_Sound)
-      .field("btn_Done", &UISetting::btn_Done)
-      .field("slider_Sensitivity", &UISetting::slider_Sensitivity)
-      .field("spr_On", &UISetting::spr_On)
-      .field("spr_Off", &UISetting::spr_Off)
-      .operation("Init", &UISetting::Init)
-      .operation("UpdateSprite", &UISetting::UpdateSprite)
-      .operation("OnSoundToggle", &UISetting::OnSoundToggle)
-      .operation("OnSensitivity", &UISetting::OnSensitivity)
-      .operation("OnDone", &UISetting::OnDone);
+  t.field("btn_Sound", &UISetting::btnSound)
+      .field("btn_Done", &UISetting::btnDone)
+      .field("slider_Sensitivity", &UISetting::sliderSensitivity)
+      .field("spr_On", &UISetting::sprOn)
+      .field("spr_Off", &UISetting::sprOff)
+      .operation("Init", &UISetting::init)
+      .operation("UpdateSprite", &UISetting::updateSprite)
+      .operation("OnSoundToggle", &UISetting::onSoundToggle)
+      .operation("OnSensitivity", &UISetting::onSensitivity)
+      .operation("OnDone", &UISetting::onDone);
 }
 
 void UISetting::awake() {
-  if (btn_Sound) btn_Sound->onClick.addListener([this] { OnSoundToggle(); });
-  if (slider_Sensitivity)
-    slider_Sensitivity->onValueChanged.addListener([this](float v) { OnSensitivity(v); });
+  if (btnSound) btnSound->onClick.addListener([this] { onSoundToggle(); });
+  if (sliderSensitivity)
+    sliderSensitivity->onValueChanged.addListener([this](float v) { onSensitivity(v); });
 }
 
-void UISetting::start() { Init(); }
+void UISetting::start() { init(); }
 
-void UISetting::Init() {
+void UISetting::init() {
   // The slider shows what the mission would use, and showing it stores nothing:
   // a fresh profile keeps "Sensitivity" unset instead of gaining a 0.
-  if (slider_Sensitivity)
-    slider_Sensitivity->setValueWithoutNotify(
+  if (sliderSensitivity)
+    sliderSensitivity->setValueWithoutNotify(
         Profile::store().getFloat(GC::sensitivityKey, kDefaultSensitivity));
-  UpdateSprite();
+  updateSprite();
 }
 
-void UISetting::UpdateSprite() {
+void UISetting::updateSprite() {
   const bool on = GC::getIntegerGameKeyValue(GC::gameSoundKey) == 0;
-  if (btn_Sound) {
-    if (auto* image = btn_Sound->getComponent<engine::Image>())
-      image->sprite = on ? spr_On : spr_Off;
+  if (btnSound) {
+    if (auto* image = btnSound->getComponent<engine::Image>()) image->sprite = on ? sprOn : sprOff;
   }
   engine::GameObject* camera = runtime().findWithTag("MainCamera");
   if (auto* audio = camera ? camera->getComponent<engine::AudioSource>() : nullptr)
     audio->mute = !on;
 }
 
-void UISetting::OnSoundToggle() {
+void UISetting::onSoundToggle() {
   const bool wasOn = GC::getIntegerGameKeyValue(GC::gameSoundKey) == 0;
   GC::setIntegerGameKeyValue(GC::gameSoundKey, wasOn ? 1 : 0);
   // The mission keeps its own key with the opposite sense ("Sound", 1 = on):
   // the choice made here is the one the mission plays with.
   Profile::store().setInt("Sound", wasOn ? 0 : 1);
-  UpdateSprite();
+  updateSprite();
   playButtonSound(runtime());
 }
 
-void UISetting::OnSensitivity(float value) { GC::setFloatGameKeyValue(GC::sensitivityKey, value); }
+void UISetting::onSensitivity(float value) { GC::setFloatGameKeyValue(GC::sensitivityKey, value); }
 
-void UISetting::OnDone() {
-  if (UIManager* manager = UIManager::instance(runtime())) manager->GoBack();
+void UISetting::onDone() {
+  if (UIManager* manager = UIManager::instance(runtime())) manager->goBack();
   playButtonSound(runtime());
 }
 

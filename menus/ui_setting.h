@@ -19,17 +19,17 @@ class UISetting : public engine::Component {
   // What the mission reads when the player never chose.
   static constexpr float kDefaultSensitivity = 0.5f;
 
-  engine::Ref<engine::Button> btn_Sound;
-  engine::Ref<engine::Button> btn_Done;
-  engine::Ref<engine::Slider> slider_Sensitivity;
-  std::string spr_On = "sound_on";
-  std::string spr_Off = "sound_off";
+  engine::Ref<engine::Button> btnSound;
+  engine::Ref<engine::Button> btnDone;
+  engine::Ref<engine::Slider> sliderSensitivity;
+  std::string sprOn = "sound_on";
+  std::string sprOff = "sound_off";
 
-  void Init();
-  void UpdateSprite();
-  void OnSoundToggle();
-  void OnSensitivity(float value);
-  void OnDone();
+  void init();
+  void updateSprite();
+  void onSoundToggle();
+  void onSensitivity(float value);
+  void onDone();
 
   static void reflect(engine::TypeBuilder& t);
 

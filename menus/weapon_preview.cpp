@@ -6,9 +6,9 @@
 namespace kestrel {
 
 void WeaponPreview::reflect(engine::TypeBuilder& t) {
-  t.field("txt_Weapon", &WeaponPreview::txt_Weapon)
+  t.field("txt_Weapon", &WeaponPreview::txtWeapon)
       .field("slotNames", &WeaponPreview::slotNames)
-      .operation("Refresh", &WeaponPreview::Refresh);
+      .operation("Refresh", &WeaponPreview::refresh);
 }
 
 std::string WeaponPreview::equippedName() const {
@@ -19,8 +19,8 @@ std::string WeaponPreview::equippedName() const {
   return "Weapon " + std::to_string(slot);
 }
 
-void WeaponPreview::Refresh() {
-  if (txt_Weapon) txt_Weapon->text = equippedName();
+void WeaponPreview::refresh() {
+  if (txtWeapon) txtWeapon->text = equippedName();
 }
 
 }  // namespace kestrel

@@ -16,17 +16,17 @@ class WeaponPreview : public engine::Component {
   KESTREL_COMPONENT(WeaponPreview)
 
  public:
-  engine::Ref<engine::Text> txt_Weapon;
+  engine::Ref<engine::Text> txtWeapon;
   // Display names by inventory slot.
   std::vector<std::string> slotNames;
 
-  void Refresh();
+  void refresh();
   std::string equippedName() const;
 
   static void reflect(engine::TypeBuilder& t);
 
  protected:
-  void onEnable() override { Refresh(); }
+  void onEnable() override { refresh(); }
 };
 
 }  // namespace kestrel

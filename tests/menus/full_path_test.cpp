@@ -28,7 +28,7 @@ TEST_F(MenuFixture, ScriptedPathFromBootIntoMissionOneAndBackToTheMenu) {
     while (rt->time().unscaledTime() < t) frames(1);
   };
   auto menuScreen = [&] {
-    return rt->activeScene().name() == "MainMenu" ? manager().GetActiveScreen()
+    return rt->activeScene().name() == "MainMenu" ? manager().getActiveScreen()
                                                   : static_cast<UIScreenType>(-1);
   };
   until(1.9f);

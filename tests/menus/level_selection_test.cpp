@@ -31,7 +31,7 @@ class LoadingTextProbe : public engine::System {
   using engine::System::System;
   void sceneUnloading(engine::Scene&) override {
     if (auto* loading = runtime().findObjectOfType<UILoading>(true))
-      lastText = loading->txt_Percentage->text;
+      lastText = loading->txtPercentage->text;
   }
   std::string lastText;
 };
@@ -59,19 +59,19 @@ TEST_F(MenuFixture, LevelSelectionShowsTheStoredUnlocksAndAChoiceThatExists) {
     int open = 0;
     for (int i = 0; i < 10; ++i) {
       const LevelItem& item = levels.levels[static_cast<size_t>(i)];
-      open += item.levelgameobject->getComponent<engine::Button>()->interactable ? 1 : 0;
-      EXPECT_EQ(item.levelselectedGlow->activeSelf(), i == c.chosen) << i;
+      open += item.levelGameObject->getComponent<engine::Button>()->interactable ? 1 : 0;
+      EXPECT_EQ(item.levelSelectedGlow->activeSelf(), i == c.chosen) << i;
     }
     EXPECT_EQ(open, c.unlocked);
     EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), c.chosen);
-    EXPECT_TRUE(levels.btn_Next->interactable);
+    EXPECT_TRUE(levels.btnNext->interactable);
   }
 }
 
 TEST_F(MenuFixture, ChoosingAMissionStoresItForTheGameplayScene) {
   GC::setIntegerGameKeyValue("TotalLevelClear", 4);
   boot();
-  manager().GoToScreen(UIScreenType::LevelSelection);
+  manager().goToScreen(UIScreenType::LevelSelection);
   seconds(1.2f);
   pressAndSettle("MenuRoot/LevelSelectionScreen/Level 3");
   EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), 2);
@@ -84,12 +84,12 @@ TEST_F(MenuFixture, LoadingWaitsTwoSecondsHoldsAtNinetyAndStartsTheChosenMission
   GC::setIntegerGameKeyValue("TotalLevelClear", 3);
   GC::setIntegerGameKeyValue("SelectedLevel", 2);
   boot();
-  manager().GoToScreen(UIScreenType::LevelSelection);
+  manager().goToScreen(UIScreenType::LevelSelection);
   seconds(1.2f);
   pressAndSettle("MenuRoot/LevelSelectionScreen/Next");
-  EXPECT_EQ(manager().GetActiveScreen(), UIScreenType::Loading);
+  EXPECT_EQ(manager().getActiveScreen(), UIScreenType::Loading);
   rt->system<LoadingTextProbe>();
-  engine::Text* percentage = the<UILoading>().txt_Percentage.get();
+  engine::Text* percentage = the<UILoading>().txtPercentage.get();
   EXPECT_EQ(percentage->text, "0 %");
   EXPECT_FALSE(the<UILoading>().isLoading()) << "the load waits 2 s";
   std::vector<std::string> shown;
@@ -111,16 +111,16 @@ TEST_F(MenuFixture, LoadingWaitsTwoSecondsHoldsAtNinetyAndStartsTheChosenMission
 TEST_F(MenuFixture, AnUnknownSceneFailsCleanlyAndTheMenuStaysUsable) {
   boot();
   the<UILoading>().sceneName = "NoSuchScene";
-  manager().GoToScreen(UIScreenType::LevelSelection);
+  manager().goToScreen(UIScreenType::LevelSelection);
   seconds(1.2f);
   engine::LogCapture log;
   pressAndSettle("MenuRoot/LevelSelectionScreen/Next");
   seconds(3);
   EXPECT_TRUE(log.contains("NoSuchScene"));
   EXPECT_EQ(rt->activeScene().name(), "MainMenu");
-  EXPECT_EQ(manager().GetActiveScreen(), UIScreenType::LevelSelection) << "back where it was";
+  EXPECT_EQ(manager().getActiveScreen(), UIScreenType::LevelSelection) << "back where it was";
   pressAndSettle("MenuRoot/LevelSelectionScreen/Back");
-  EXPECT_EQ(manager().GetActiveScreen(), UIScreenType::MainMenu);
+  EXPECT_EQ(manager().getActiveScreen(), UIScreenType::MainMenu);
 }
 
 TEST_F(MenuFixture, TheLoadingOverlayLoadsByTheBuildListAndRemovesItselfOnFailure) {
@@ -130,9 +130,9 @@ TEST_F(MenuFixture, TheLoadingOverlayLoadsByTheBuildListAndRemovesItselfOnFailur
   };
   engine::LogCapture log;
   LoadingAd& badIndex = overlay("Bad index");
-  badIndex.LoadSceneAt(99);
+  badIndex.loadSceneAt(99);
   LoadingAd& badName = overlay("Bad name");
-  badName.LoadScene("NoSuchScene");
+  badName.loadScene("NoSuchScene");
   frames(2);
   EXPECT_EQ(rt->find("Bad index"), nullptr);
   EXPECT_EQ(rt->find("Bad name"), nullptr);
@@ -140,8 +140,8 @@ TEST_F(MenuFixture, TheLoadingOverlayLoadsByTheBuildListAndRemovesItselfOnFailur
 
   LoadingAd& byIndex = overlay("By index");
   const int gameplay = rt->system<engine::SceneManager>().indexOf("GamePlay");
-  byIndex.LoadSceneAt(gameplay);
-  EXPECT_TRUE(byIndex.ShowAds()) << "the gameplay scene, found in the build list";
+  byIndex.loadSceneAt(gameplay);
+  EXPECT_TRUE(byIndex.showAds()) << "the gameplay scene, found in the build list";
   for (int i = 0; i < 10 && rt->activeScene().name() != "Gameplay"; ++i) frames(1);
   EXPECT_EQ(rt->activeScene().name(), "Gameplay") << "let through at 0.9";
 }

@@ -82,14 +82,14 @@ TEST_F(MenuScreenshot, EveryScreenAndPrompt) {
   frames(10);
   shoot("menu_prompt_age");
   expectColour(400, 230, kButton, "age: Yes");
-  the<MenuPrompts>().current()->NegativeButtonCallBack();
+  the<MenuPrompts>().current()->negativeButtonCallback();
   frames(10);
   shoot("menu_prompt_permission");
   expectColour(400, 230, kButton, "permission: Yes");
-  the<MenuPrompts>().current()->PositiveButtonCallBack();
+  the<MenuPrompts>().current()->positiveButtonCallback();
   seconds(1.5f);
   auto go = [&](UIScreenType s) {
-    manager().GoToScreen(s);
+    manager().goToScreen(s);
     seconds(1.2f);
   };
   auto prompt = [&](const std::function<void()>& open) {
@@ -97,7 +97,7 @@ TEST_F(MenuScreenshot, EveryScreenAndPrompt) {
     seconds(1);
   };
   auto closePrompt = [&] {
-    manager().DismissPopup();
+    manager().dismissPopup();
     seconds(1);
   };
 
@@ -122,25 +122,25 @@ TEST_F(MenuScreenshot, EveryScreenAndPrompt) {
   go(UIScreenType::SelectMap);
   shoot("menu_select_map");
   expectColour(440, 450, kButton, "own map");
-  prompt([&] { manager().MoreGamesGame(1); });
+  prompt([&] { manager().moreGamesGame(1); });
   shoot("menu_prompt_download");
   expectColour(380, 240, kButton, "Yes");
   expectColour(1240, 100, kBackground, "not dimmed");
-  popup().Dismiss();
+  popup().dismiss();
   seconds(1);
 
   go(UIScreenType::MainMenu);
-  prompt([&] { the<UIMain>().OnRateUs(); });
+  prompt([&] { the<UIMain>().onRateUs(); });
   shoot("menu_prompt_rating");
   expectColour(380, 240, kButton, "Yes");
   const Rgb corner = at(1240, 100);
   EXPECT_LT(corner.r + corner.g + corner.b, 0.6f * (kBackground.r + kBackground.g + kBackground.b))
       << "the menu behind is dimmed";
   closePrompt();
-  prompt([&] { the<UIMain>().OnExit(); });
+  prompt([&] { the<UIMain>().onExit(); });
   shoot("menu_prompt_exit");
   closePrompt();
-  prompt([&] { the<UIMain>().OnPrivacyPolicy(); });
+  prompt([&] { the<UIMain>().onPrivacyPolicy(); });
   shoot("menu_prompt_privacy");
   closePrompt();
 

@@ -40,7 +40,7 @@ TEST_F(MenuFixture, NavigationFollowsPressesWithItsBackHistoryAndLabel) {
       {"LevelSelectionScreen/Back", {}, S::WeaponSelection, {S::MainMenu}, "Weapon Selection"},
       {"WeaponSelectionScreen/Back", {}, S::MainMenu, {}, "Main Menu"},
       // A back with nothing behind it only clicks.
-      {"", [](UIManager& m) { m.GoBack(); }, S::MainMenu, {}, "Main Menu"},
+      {"", [](UIManager& m) { m.goBack(); }, S::MainMenu, {}, "Main Menu"},
       {"MainMenuScreen/Settings", {}, S::Settings, {S::MainMenu}, "Settings"},
       {"SettingsScreen/Done", {}, S::MainMenu, {}, "Main Menu"},
       {"MainMenuScreen/MapSelect", {}, S::SelectMap, {S::MainMenu}, "Map Select"},
@@ -51,13 +51,13 @@ TEST_F(MenuFixture, NavigationFollowsPressesWithItsBackHistoryAndLabel) {
        "Level Selection"},
       // The menu has no store screen: going there keeps the player where they are.
       {"",
-       [](UIManager& m) { m.GoToStore(); },
+       [](UIManager& m) { m.goToStore(); },
        S::LevelSelection,
        {S::MainMenu, S::SelectMap},
        "Level Selection"},
       // Going to the screen already shown, with a history, records nothing.
       {"",
-       [](UIManager& m) { m.GoToScreen(S::LevelSelection); },
+       [](UIManager& m) { m.goToScreen(S::LevelSelection); },
        S::LevelSelection,
        {S::MainMenu, S::SelectMap},
        "Level Selection"},
@@ -71,7 +71,7 @@ TEST_F(MenuFixture, NavigationFollowsPressesWithItsBackHistoryAndLabel) {
       step.act(manager());
       seconds(1.2f);
     }
-    EXPECT_EQ(manager().GetActiveScreen(), step.shown);
+    EXPECT_EQ(manager().getActiveScreen(), step.shown);
     EXPECT_EQ(manager().history(), step.history);
     EXPECT_EQ(manager().screenName->text, step.label);
     // Exactly one screen is shown and takes touches.
@@ -85,27 +85,27 @@ TEST_F(MenuFixture, NavigationFollowsPressesWithItsBackHistoryAndLabel) {
 
 TEST_F(MenuFixture, TheLabelShowsTheTargetWhileTheOldScreenFadesOut) {
   boot();
-  manager().GoToScreen(S::Settings);
+  manager().goToScreen(S::Settings);
   frames(1);
   EXPECT_EQ(manager().screenName->text, "Settings");
-  EXPECT_EQ(manager().GetActiveScreen(), S::MainMenu) << "still fading out";
+  EXPECT_EQ(manager().getActiveScreen(), S::MainMenu) << "still fading out";
   // A second target before the fade-out ends wins; the old screen is recorded twice.
-  manager().GoToScreen(S::LevelSelection);
+  manager().goToScreen(S::LevelSelection);
   seconds(1.2f);
-  EXPECT_EQ(manager().GetActiveScreen(), S::LevelSelection);
+  EXPECT_EQ(manager().getActiveScreen(), S::LevelSelection);
   EXPECT_EQ(manager().history(), (std::vector<S>{S::MainMenu, S::MainMenu}));
 }
 
 TEST_F(MenuFixture, BackWithNoActiveScreenShowsThePreviousOneAtOnce) {
   boot();
-  manager().GoToScreen(S::Settings);
+  manager().goToScreen(S::Settings);
   seconds(1.2f);
-  manager().HideScreen(S::Settings);
+  manager().hideScreen(S::Settings);
   EXPECT_FALSE(manager().hasActiveScreen());
-  manager().GoBack();
+  manager().goBack();
   seconds(1.2f);
   ASSERT_TRUE(manager().hasActiveScreen());
-  EXPECT_EQ(manager().GetActiveScreen(), S::MainMenu);
+  EXPECT_EQ(manager().getActiveScreen(), S::MainMenu);
   EXPECT_TRUE(manager().history().empty());
 }
 
@@ -115,12 +115,12 @@ TEST_F(MenuFixture, AManagerWithoutPopupOrOverlayStillNavigates) {
   engine::destroy(rt->find("MenuRoot/Popup"));
   engine::destroy(rt->find("MenuRoot/Dim"));
   frames(1);
-  manager().ShowPopup(UIPopupType::OneButtonPopup, "t", "d", {{"OK", [] {}}});
-  manager().ShowPopup(PopupInEffects::Left, UIPopupType::TwoButtonPopup, "t", "d", {});
-  manager().DismissPopup();
-  manager().GoToScreen(S::Settings);
+  manager().showPopup(UIPopupType::OneButtonPopup, "t", "d", {{"OK", [] {}}});
+  manager().showPopup(PopupInEffects::Left, UIPopupType::TwoButtonPopup, "t", "d", {});
+  manager().dismissPopup();
+  manager().goToScreen(S::Settings);
   seconds(1.2f);
-  EXPECT_EQ(manager().GetActiveScreen(), S::Settings);
+  EXPECT_EQ(manager().getActiveScreen(), S::Settings);
 }
 
 TEST_F(MenuFixture, ASingletonAskedForDuringQuitIsEmptyAndNotMadeAgain) {
@@ -135,14 +135,14 @@ TEST_F(MenuFixture, ASingletonAskedForDuringQuitIsEmptyAndNotMadeAgain) {
 TEST_F(MenuFixture, PopupShowsItsButtonsByTypeAndGrowsBackFromNothing) {
   boot();
   int yes = 0;
-  manager().ShowPopup(UIPopupType::LoadingPopup, "Wait", "Loading", {});
+  manager().showPopup(UIPopupType::LoadingPopup, "Wait", "Loading", {});
   seconds(0.5f);
   EXPECT_EQ(popup().buttonLabel(0), "");
   EXPECT_EQ(popup().buttonLabel(1), "");
-  manager().DismissPopup();
+  manager().dismissPopup();
   seconds(1);
   EXPECT_EQ(popup().transform().localScale().x, 0.0f);
-  manager().ShowPopup(UIPopupType::OneButtonPopup, "Hello", "One", {{"OK", [&] { ++yes; }}});
+  manager().showPopup(UIPopupType::OneButtonPopup, "Hello", "One", {{"OK", [&] { ++yes; }}});
   frames(2);
   const float s = popup().transform().localScale().x;
   EXPECT_GT(s, 0.0f);
@@ -196,12 +196,12 @@ TEST_F(MenuFixture, TwoPromptsInOneMenuCountTheFirstRunOnce) {
 TEST_F(MenuFixture, ExitAsksOnlyOnTheMainMenuAndQuitsWithTheProfileKept) {
   boot();
   GameConfiguration::setIntegerGameKeyValue("Dollars", 4321);
-  manager().GoToScreen(S::Settings);
+  manager().goToScreen(S::Settings);
   seconds(1.2f);
-  the<UIMain>().OnExit();
+  the<UIMain>().onExit();
   seconds(0.5f);
   EXPECT_FALSE(popup().isVisible()) << "the exit prompt never opens over another screen";
-  manager().GoBack();
+  manager().goBack();
   seconds(1.2f);
   pressAndSettle("MenuRoot/MainMenuScreen/Exit");
   ASSERT_TRUE(popup().isVisible());

@@ -22,7 +22,7 @@ class Promotion : public MenuFixture {
     auto& p = object.addComponent<InGamePromotion>();
     p.mode = mode;
     p.games = std::move(games);
-    p.Init();
+    p.init();
     return p;
   }
   // Which game shows at each whole second from now.
@@ -44,13 +44,13 @@ TEST_F(Promotion, CyclingShowsEachGameThreeSecondsThenPausesAndStartsOver) {
   InGamePromotion& p = promotion(PromotionType::Dynamic, three);
   frames(1);
   EXPECT_EQ(p.shownIndex(), -1);
-  p.OnGame();
+  p.onGame();
   EXPECT_TRUE(services().os().openedUrls().empty()) << "nothing shown yet, nothing opens";
   // Seconds 1..14 (each reading a little after the second): 1 s wait, 3 s per game, again.
   EXPECT_EQ(shownEachSecond(p, 14), (std::vector<int>{0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 0, 0, 0, 1}));
-  p.OnGame();
+  p.onGame();
   seconds(3);
-  p.OnGame();  // the third game's address is off the allow-list
+  p.onGame();  // the third game's address is off the allow-list
   EXPECT_EQ(services().os().openedUrls(),
             std::vector<std::string>{"market://details?id=example.kestrel.b"});
 }
@@ -79,7 +79,7 @@ TEST_F(Promotion, AnEmptyListDoesNothingInEitherMode) {
     InGamePromotion& p = promotion(mode, {});
     seconds(8);
     EXPECT_EQ(p.shownIndex(), -1);
-    p.OnGame();
+    p.onGame();
   }
   EXPECT_TRUE(services().os().openedUrls().empty());
 }
@@ -89,7 +89,7 @@ TEST_F(Promotion, TheMenuButtonTakesItsGamesFromTheBuildSettings) {
   const InGamePromotion& p = the<InGamePromotion>();
   ASSERT_EQ(p.games.size(), 4u);
   EXPECT_EQ(p.games[0].title, "Ridgeback Assault");
-  EXPECT_EQ(p.games[3].str_Link, "market://details?id=example.kestrel.skyhook");
+  EXPECT_EQ(p.games[3].strLink, "market://details?id=example.kestrel.skyhook");
 }
 
 TEST_F(MenuFixture, PrivacyPagesByPublishingAccount) {
@@ -107,14 +107,14 @@ TEST_F(MenuFixture, PrivacyPagesByPublishingAccount) {
     SCOPED_TRACE(account);
     const size_t before = services().os().openedUrls().size();
     policy.accountName = static_cast<Accounts>(account);
-    EXPECT_EQ(policy.PrivacyPolicyBtn(), !page.empty());
+    EXPECT_EQ(policy.privacyPolicyBtn(), !page.empty());
     const auto& opened = services().os().openedUrls();
     if (page.empty())
       EXPECT_EQ(opened.size(), before);
     else
       EXPECT_EQ(opened.back(), page);
   }
-  rt->activeScene().createObject("Fixed").addComponent<PolicyUIButton>().PrivacyPolicyBtn();
+  rt->activeScene().createObject("Fixed").addComponent<PolicyUIButton>().privacyPolicyBtn();
   EXPECT_EQ(services().os().openedUrls().back(), "https://kestrel.example/privacy");
 }
 
@@ -123,12 +123,12 @@ TEST_F(MenuFixture, RatingPanelSurvivesScenesAsksFromTheSecondRunAndStopsOnceRat
     engine::GameObject& o = rt->activeScene().createObject("RatePanel");
     engine::GameObject& pop = rt->activeScene().createObject("Pop", &o.transform());
     pop.setActive(false);
-    auto& r = o.addComponent<RateUS_Popup>();
+    auto& r = o.addComponent<RateUsPopup>();
     r.popUp = &pop;
     return &r;
   };
   boot();
-  RateUS_Popup* first = panel();
+  RateUsPopup* first = panel();
   seconds(1.5f);
   EXPECT_FALSE(first->popUp->activeSelf()) << "first run";
   EXPECT_FALSE(popup().isVisible()) << "the menu's own prompt shares the first run";
@@ -136,9 +136,9 @@ TEST_F(MenuFixture, RatingPanelSurvivesScenesAsksFromTheSecondRunAndStopsOnceRat
   restart();
   boot();
   first = panel();
-  RateUS_Popup* second = panel();
+  RateUsPopup* second = panel();
   frames(1);
-  EXPECT_EQ(RateUS_Popup::instance(*rt), first);
+  EXPECT_EQ(RateUsPopup::instance(*rt), first);
   EXPECT_EQ(rt->find("RatePanel"), &first->gameObject()) << "the second one went";
   (void)second;
   seconds(1.5f);
@@ -146,7 +146,7 @@ TEST_F(MenuFixture, RatingPanelSurvivesScenesAsksFromTheSecondRunAndStopsOnceRat
   first->btnRateClick();
   EXPECT_FALSE(first->popUp->activeSelf());
   EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("isRated"), 1);
-  for (int i = 0; i < 5; ++i) first->CheckRateUS();
+  for (int i = 0; i < 5; ++i) first->checkRateUs();
   EXPECT_FALSE(first->popUp->activeSelf());
 }
 

@@ -79,8 +79,8 @@ TEST_F(Prompts, BothButtonsAtOnceGiveOneAnswer) {
   boot();
   DialogBox* age = dialog();
   ASSERT_TRUE(age);
-  age->NegativeButtonCallBack();  // 16 or over
-  age->PositiveButtonCallBack();  // and under 16, in the same frame
+  age->negativeButtonCallback();  // 16 or over
+  age->positiveButtonCallback();  // and under 16, in the same frame
   frames(1);
   EXPECT_EQ(GC::getStringGameKeyValue("ConsentReceived"), "null") << "the first answer stands";
   EXPECT_EQ(dialogName(), "IPPermission");
@@ -90,14 +90,14 @@ TEST_F(Prompts, RatingDialogOpensTheStorePageOnceAccepted) {
   consentAnswered = true;
   boot();
   MenuPrompts& prompts = the<MenuPrompts>();
-  prompts.ShowRateUsPopUp();
+  prompts.showRateUsPopUp();
   ASSERT_EQ(dialogName(), "RateUsPopUp");
   answer(true);
   EXPECT_EQ(GC::getStringGameKeyValue("RateUsClicked"), "true");
   EXPECT_EQ(services().os().openedUrls(),
             std::vector<std::string>{"market://details?id=example.kestrel.shooter"});
   engine::LogCapture log;
-  prompts.ShowRateUsPopUp();
+  prompts.showRateUsPopUp();
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_TRUE(log.contains("User has rated this app, No need to show this pop up any more"));
 }

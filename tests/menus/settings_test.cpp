@@ -27,9 +27,9 @@ using GC = GameConfiguration;
 TEST_F(MenuFixture, SettingsShowTheGameplayDefaultAndStoreOnlyWhatThePlayerChose) {
   boot();
   pressAndSettle("MenuRoot/MainMenuScreen/Settings");
-  ASSERT_EQ(manager().GetActiveScreen(), UIScreenType::Settings);
+  ASSERT_EQ(manager().getActiveScreen(), UIScreenType::Settings);
   UISetting& settings = the<UISetting>();
-  EXPECT_FLOAT_EQ(settings.slider_Sensitivity->value(), 0.5f);
+  EXPECT_FLOAT_EQ(settings.sliderSensitivity->value(), 0.5f);
   EXPECT_FALSE(GC::hasKey("Sensitivity")) << "showing the slider stores nothing";
   EXPECT_FLOAT_EQ(Profile::store().getFloat("Sensitivity", 0.5f), 0.5f);
 }
@@ -40,7 +40,7 @@ TEST_F(MenuFixture, SoundAndSensitivityChosenInTheMenuAreTheMissionsOwn) {
   UISetting& settings = the<UISetting>();
   // A tap four fifths of the way along the slider.
   const engine::Rect r =
-      settings.slider_Sensitivity->getComponent<engine::RectTransform>()->screenRect();
+      settings.sliderSensitivity->getComponent<engine::RectTransform>()->screenRect();
   play("frame 0 touch 1 tap " + std::to_string(r.min.x + 0.8f * r.width()) + " " +
        std::to_string(r.center().y));
   frames(3);
@@ -49,12 +49,12 @@ TEST_F(MenuFixture, SoundAndSensitivityChosenInTheMenuAreTheMissionsOwn) {
   pressAndSettle("MenuRoot/SettingsScreen/Sound");
   EXPECT_EQ(GC::getIntegerGameKeyValue("sound"), 1) << "the menu's key: 1 is off";
   EXPECT_EQ(Profile::store().getInt("Sound", 1), 0) << "the mission's key: 0 is off";
-  EXPECT_EQ(settings.btn_Sound->getComponent<engine::Image>()->sprite, settings.spr_Off);
+  EXPECT_EQ(settings.btnSound->getComponent<engine::Image>()->sprite, settings.sprOff);
   EXPECT_TRUE(rt->findWithTag("MainCamera")->getComponent<engine::AudioSource>()->mute);
   pressAndSettle("MenuRoot/SettingsScreen/Done");
-  EXPECT_EQ(manager().GetActiveScreen(), UIScreenType::MainMenu);
+  EXPECT_EQ(manager().getActiveScreen(), UIScreenType::MainMenu);
 
-  the<UILoading>().LoadScene();
+  the<UILoading>().loadScene();
   for (int i = 0; i < 5 && rt->activeScene().name() != "Gameplay"; ++i) frames(1);
   ASSERT_EQ(rt->activeScene().name(), "Gameplay");
   frames(3);
@@ -67,7 +67,7 @@ TEST_F(MenuFixture, SoundBackOnStoresBothKeysOnAndUnmutes) {
   GC::setIntegerGameKeyValue("sound", 1);
   Profile::store().setInt("Sound", 0);
   boot();
-  the<UISetting>().OnSoundToggle();
+  the<UISetting>().onSoundToggle();
   EXPECT_EQ(GC::getIntegerGameKeyValue("sound"), 0);
   EXPECT_EQ(Profile::store().getInt("Sound", 1), 1);
   EXPECT_FALSE(rt->findWithTag("MainCamera")->getComponent<engine::AudioSource>()->mute);
@@ -86,7 +86,7 @@ TEST_F(MenuFixture, FirstRunCashNeverOverwritesCashAlreadyThere) {
     boot();
     EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), c.expected);
     EXPECT_EQ(GC::getIntegerGameKeyValue("firsttime"), 1);
-    EXPECT_EQ(manager().txt_CashValue->text, std::to_string(c.expected));
+    EXPECT_EQ(manager().txtCashValue->text, std::to_string(c.expected));
   }
 }
 
@@ -99,7 +99,7 @@ TEST_F(MenuFixture, DeveloperCashKeyWorksOnlyInDebugBuilds) {
   EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), before);
 #else
   EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), before + UIManager::kDeveloperCash);
-  EXPECT_EQ(manager().txt_CashValue->text, std::to_string(before + UIManager::kDeveloperCash));
+  EXPECT_EQ(manager().txtCashValue->text, std::to_string(before + UIManager::kDeveloperCash));
 #endif
 }
 
@@ -111,12 +111,12 @@ TEST_F(MenuFixture, PagesOpenOnlyThroughTheAllowList) {
     press("MenuRoot/Popup/Buttons/Button1");
     seconds(1);
   };
-  menu.OnPrivacyPolicy();
+  menu.onPrivacyPolicy();
   answerYes();
-  menu.link_MoreGames = "https://elsewhere.example/x";
-  menu.OnMoreGame();
+  menu.linkMoreGames = "https://elsewhere.example/x";
+  menu.onMoreGame();
   answerYes();
-  manager().MoreGamesGame(2);
+  manager().moreGamesGame(2);
   answerYes();
   EXPECT_EQ(services().os().openedUrls(),
             (std::vector<std::string>{"https://kestrel.example/privacy",
@@ -135,12 +135,12 @@ TEST_F(MenuFixture, TheStorePageIsBuiltFromThePackageIdentifier) {
   settings.promotedGames.clear();
   services().use(settings, engine::PageOpening::Record);
   boot();
-  the<UIMain>().OnRateUs();
+  the<UIMain>().onRateUs();
   seconds(1);
   press("MenuRoot/Popup/Buttons/Button1");
   // An empty list of promoted games: a choice of one does nothing.
   seconds(1);
-  manager().MoreGamesGame(1);
+  manager().moreGamesGame(1);
   seconds(1);
   EXPECT_FALSE(popup().isVisible());
   EXPECT_EQ(services().os().openedUrls(),

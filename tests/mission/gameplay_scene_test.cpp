@@ -54,7 +54,7 @@ class GameplayScene : public ::testing::Test {
     // The mission loads as the menu's loading screen loads it.
     UILoading* loading = rt.findObjectOfType<UILoading>(true);
     ASSERT_TRUE(loading);
-    loading->LoadScene();
+    loading->loadScene();
     for (int i = 0; i < 5 && rt.activeScene().name() != "Gameplay"; ++i) frames(1);
     ASSERT_EQ(rt.activeScene().name(), "Gameplay") << "the menu's loading goes on to the mission";
   }
