@@ -1,8 +1,44 @@
 #include "menus/menu_types.h"
 
+#include "engine/core/reflection.h"
+#include "menus/dialog_box.h"
+#include "menus/in_game_promotion.h"
+#include "menus/level_btn_controller.h"
+#include "menus/loading_ad.h"
+#include "menus/menu_fade.h"
+#include "menus/menu_prompts.h"
+#include "menus/policy_ui.h"
+#include "menus/rate_us_popup.h"
+#include "menus/ui_level_selection.h"
+#include "menus/ui_loading.h"
+#include "menus/ui_main.h"
+#include "menus/ui_manager.h"
+#include "menus/ui_popup.h"
+#include "menus/ui_screen.h"
+#include "menus/ui_setting.h"
+#include "menus/weapon_preview.h"
+
 namespace kestrel {
 
-// Nothing of this folder is placed in scenes yet.
-void registerMenuTypes() {}
+void registerMenuTypes() {
+  auto& types = engine::TypeRegistry::global();
+  types.ensure<UIManager>();
+  types.ensure<UIScreen>();
+  types.ensure<UIPopup>();
+  types.ensure<MenuFade>();
+  types.ensure<UIMain>();
+  types.ensure<UISetting>();
+  types.ensure<UILevelSelection>();
+  types.ensure<UILoading>();
+  types.ensure<LoadingAd>();
+  types.ensure<WeaponPreview>();
+  types.ensure<DialogBox>();
+  types.ensure<MenuPrompts>();
+  types.ensure<InGamePromotion>();
+  types.ensure<PolicyUI>();
+  types.ensure<PolicyUIButton>();
+  types.ensure<RateUsPopup>();
+  types.ensure<LevelBtnController>();
+}
 
 }  // namespace kestrel

@@ -10,7 +10,7 @@ class BootLoader : public engine::Component {
   KESTREL_COMPONENT(BootLoader)
 
  public:
-  std::string scene = "Gameplay";
+  std::string scene = "MainMenu";
 
   static void reflect(engine::TypeBuilder& t);
 

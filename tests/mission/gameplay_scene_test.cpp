@@ -12,6 +12,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
 #include "hud/ui_controller.h"
+#include "menus/ui_loading.h"
 #include "mission/game_controller.h"
 #include "mission/level_controller.h"
 #include "player/body/fps_player.h"
@@ -42,10 +43,20 @@ class GameplayScene : public ::testing::Test {
 
   void boot() {
     auto& scenes = rt.system<engine::SceneManager>();
-    scenes.setBuildList({"scenes/boot.json", "scenes/gameplay.json"});
+    scenes.setBuildList({"scenes/boot.json", "scenes/main_menu.json", "scenes/gameplay.json"});
+    // The stored mission is one the player has unlocked, so the menu keeps it.
+    const int stored = GameConfiguration::getIntegerGameKeyValue("SelectedLevel");
+    if (GameConfiguration::getIntegerGameKeyValue("TotalLevelClear") < stored + 1)
+      GameConfiguration::setIntegerGameKeyValue("TotalLevelClear", stored + 1);
     ASSERT_EQ(scenes.loadSceneNow(0), "");
     frames(2);
-    ASSERT_EQ(rt.activeScene().name(), "Gameplay") << "the boot scene goes on to the mission";
+    ASSERT_EQ(rt.activeScene().name(), "MainMenu") << "the boot scene goes on to the menu";
+    // The mission loads as the menu's loading screen loads it.
+    UILoading* loading = rt.findObjectOfType<UILoading>(true);
+    ASSERT_TRUE(loading);
+    loading->loadScene();
+    for (int i = 0; i < 5 && rt.activeScene().name() != "Gameplay"; ++i) frames(1);
+    ASSERT_EQ(rt.activeScene().name(), "Gameplay") << "the menu's loading goes on to the mission";
   }
   void play(std::string_view script) {
     engine::InputScriptParse p = engine::parseInputScript(script, "test.input");
