@@ -36,8 +36,10 @@ class FirstMission : public ::testing::Test {
 
   void boot() {
     auto& scenes = rt.system<engine::SceneManager>();
+    // The mission as the menu opens it: a first launch's profile, then the scene.
+    GameConfiguration::checkForDefaultValues();
     scenes.setBuildList({"scenes/boot.json", "scenes/gameplay.json"});
-    ASSERT_EQ(scenes.loadSceneNow(0), "");
+    ASSERT_EQ(scenes.loadSceneNow(1), "");
     frames(2);
     ASSERT_EQ(rt.activeScene().name(), "Gameplay");
   }

@@ -19,6 +19,7 @@
 #include "engine/ui/ui_system.h"
 #include "mission/game_controller.h"
 #include "player/body/smooth_mouse_look.h"
+#include "profile/game_configuration.h"
 #include "profile/profile.h"
 #include "tests/support/offscreen_shot.h"
 #include "tests/support/temp_dir.h"
@@ -91,8 +92,10 @@ class MissionPictures : public ::testing::Test {
 
 TEST_F(MissionPictures, TerroristsThenAHealthBarThenACorpse) {
   auto& scenes = rt.system<engine::SceneManager>();
+  // The mission as the menu opens it: a first launch's profile, then the scene.
+  GameConfiguration::checkForDefaultValues();
   scenes.setBuildList({"scenes/boot.json", "scenes/gameplay.json"});
-  ASSERT_EQ(scenes.loadSceneNow(0), "");
+  ASSERT_EQ(scenes.loadSceneNow(1), "");
   for (int i = 0; i < 2; ++i) rt.step(kFrame);
   play(
       "time 4.6 touch 1 tap 640 200\ntime 5 axis \"Joystick Move Y\" 1\n"
