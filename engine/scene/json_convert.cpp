@@ -5,6 +5,9 @@
 namespace engine {
 
 namespace {
+struct TooDeep {};
+
+// Recursion here is bounded: the parser refuses anything nested deeper.
 Value toValue(const nlohmann::json& j) {
   switch (j.type()) {
     case nlohmann::json::value_t::null:
@@ -37,11 +40,21 @@ Value toValue(const nlohmann::json& j) {
 }  // namespace
 
 bool parseJson(std::string_view text, Value& out, std::string& error) {
+  auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    if ((event == nlohmann::json::parse_event_t::object_start ||
+         event == nlohmann::json::parse_event_t::array_start) &&
+        depth >= kMaxJsonNesting)
+      throw TooDeep{};
+    return true;
+  };
   try {
-    out = toValue(nlohmann::json::parse(text.begin(), text.end(), nullptr, true, true));
+    out = toValue(nlohmann::json::parse(text.begin(), text.end(), limitDepth, true, true));
     return true;
   } catch (const nlohmann::json::exception& e) {
     error = e.what();
+    return false;
+  } catch (const TooDeep&) {
+    error = "lists and objects nest deeper than " + std::to_string(kMaxJsonNesting) + " levels";
     return false;
   }
 }

@@ -8,6 +8,7 @@
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_manager.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace engine {
@@ -68,6 +69,8 @@ class SceneFileTest : public ::testing::Test {
   }
   Runtime rt;
   TempDir dir;
+  // Scenes and templates are read only from inside the data folder.
+  test_support::ScopedEnv dataDir{"KESTREL_DATA_DIR", dir.path().string()};
 };
 
 constexpr const char* kScene = R"({
