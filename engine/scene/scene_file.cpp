@@ -91,6 +91,17 @@ class Builder {
     return (files_[fileName] = std::move(doc)).get();
   }
 
+  // Counted before anything is built, from the files alone, so a load that
+  // would expand to millions of objects fails at once and creates none.
+  bool withinObjectBudget(const ValueList& objects) {
+    std::uint64_t total = 0;
+    for (const Value& o : objects) total = std::min(total + countObjects(o, 0), kOverBudget);
+    if (total < kOverBudget) return true;
+    return fail(loadName_ + ": the load would create more than " +
+                std::to_string(kMaxObjectsPerLoad) +
+                " objects (templates that place each other many times?)");
+  }
+
   // Builds the objects of a scene document as roots of the scene.
   bool buildDocument(const Value& doc, const std::string& file, Scope& scope) {
     if (!doc.isMap()) return fail(file + ": expected an object with \"objects\"");
@@ -99,6 +110,7 @@ class Builder {
     const auto objects = doc.asMap().find("objects");
     if (objects == doc.asMap().end() || !objects->second.isList())
       return fail(file + ": \"objects\" must be a list");
+    if (!withinObjectBudget(objects->second.asList())) return false;
     for (const Value& o : objects->second.asList())
       if (!createObject(o, nullptr, scope, file, "")) return false;
     return true;
@@ -106,9 +118,9 @@ class Builder {
 
   // The root of a template instance.
   GameObject* buildTemplate(const std::filesystem::path& path, Transform* parent, Scope& scope) {
-    ValueMap instance;
-    instance["template"] = path.string();
-    return createObject(Value(instance), parent, scope, path.string(), "");
+    const Value instance(ValueMap{{"template", path.string()}});
+    if (!withinObjectBudget(ValueList{instance})) return nullptr;
+    return createObject(instance, parent, scope, path.string(), "");
   }
 
   bool applyFields() {
@@ -142,6 +154,41 @@ class Builder {
   }
 
  private:
+  static constexpr std::uint64_t kOverBudget = kMaxObjectsPerLoad + 1;
+
+  // How many objects an entry makes, saturated; faults count as nothing here
+  // and are reported by the build itself.
+  std::uint64_t countObjects(const Value& v, size_t templateDepth) {
+    if (!v.isMap() || templateDepth > kMaxTemplateDepth) return 0;
+    const ValueMap& m = v.asMap();
+    std::uint64_t n = 1;
+    if (auto t = m.find("template"); t != m.end() && t->second.isString())
+      n = countTemplate(dataPath(t->second.asString()).lexically_normal().string(), templateDepth);
+    auto addList = [&](const Value& list) {
+      if (!list.isList()) return;
+      for (const Value& entry : list.asList())
+        n = std::min(n + countObjects(entry, templateDepth), kOverBudget);
+    };
+    if (auto c = m.find("children"); c != m.end()) addList(c->second);
+    if (auto o = m.find("overrides"); o != m.end() && o->second.isList())
+      for (const Value& ov : o->second.asList())
+        if (ov.isMap())
+          if (auto c = ov.asMap().find("children"); c != ov.asMap().end()) addList(c->second);
+    return n;
+  }
+
+  std::uint64_t countTemplate(const std::string& path, size_t templateDepth) {
+    auto [it, fresh] = templateCounts_.try_emplace(path, 0);  // 0 while counting: a cycle
+    if (!fresh) return it->second;
+    std::string reason;
+    const Value* doc = loadFile(path, reason);
+    std::uint64_t n = 0;
+    if (doc && doc->isMap())
+      if (auto r = doc->asMap().find("object"); r != doc->asMap().end())
+        n = countObjects(r->second, templateDepth + 1);
+    return templateCounts_[path] = n;
+  }
+
   // Undoes on every return what entering one object added to the builder's stacks.
   class Nesting {
    public:
@@ -397,6 +444,7 @@ class Builder {
   std::vector<GameObject*> roots_;
   std::vector<std::pair<Ref<GameObject>, bool>> held_;
   std::vector<std::string> open_;  // templates being expanded, outermost first
+  std::map<std::string, std::uint64_t> templateCounts_;
   size_t objectCount_ = 0;
   int level_ = 0;
   std::string error_;
