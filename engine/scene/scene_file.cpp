@@ -360,6 +360,7 @@ class Builder {
     if (!parent) roots_.push_back(&object);
     held_.emplace_back(&object, true);
     const size_t heldIndex = held_.size() - 1;
+    heldIndex_[&object] = heldIndex;
     object.setActive(false);
 
     if (!registerIds(layers, object, where) || !applyPlacement(layers, object, heldIndex, where))
@@ -403,9 +404,17 @@ class Builder {
                    const std::string& file, const std::string& rootPath) {
     if (!ov.isMap()) return fail(where + ": an override must be a JSON object");
     const ValueMap& m = ov.asMap();
-    for (const auto& [key, _] : m)
-      if (key != "path" && key != "component" && key != "fields" && key != "children")
+    static const char* const kOverrideKeys[] = {"path",     "component", "fields", "children",
+                                                "tag",      "layer",     "active", "position",
+                                                "rotation", "scale"};
+    bool placed = false;
+    for (const auto& [key, _] : m) {
+      const auto known = std::find_if(std::begin(kOverrideKeys), std::end(kOverrideKeys),
+                                      [&](const char* k) { return key == k; });
+      if (known == std::end(kOverrideKeys))
         return fail(where + ": unknown key '" + key + "' in an override");
+      placed = placed || known - std::begin(kOverrideKeys) >= 4;
+    }
     std::string path;
     if (auto p = m.find("path"); p != m.end()) {
       if (!p->second.isString()) return fail(where + ": override \"path\" must be a text");
@@ -413,8 +422,14 @@ class Builder {
     }
     Transform* target = path.empty() ? &root.transform() : root.transform().find(path);
     if (!target) return fail(where + ": override path '" + path + "' names no child");
+    // Tag, layer, active flag and local placement of the object at the path.
+    const std::string targetWhere = where + " override '" + path + "'";
+    if (placed && !applyPlacement({{&m, file, &scope}}, target->gameObject(),
+                                  heldIndex_.at(&target->gameObject()), targetWhere))
+      return false;
     auto c = m.find("component");
     auto f = m.find("fields");
+    if (placed && c == m.end() && f == m.end() && m.find("children") == m.end()) return true;
     auto children = m.find("children");
     if (children != m.end()) {
       if (!children->second.isList()) return fail(where + ": override \"children\" must be a list");
@@ -424,7 +439,8 @@ class Builder {
       if (c == m.end() && f == m.end()) return true;
     }
     if (c == m.end() || !c->second.isString() || f == m.end() || !f->second.isMap())
-      return fail(where + ": an override needs \"component\" and \"fields\", or \"children\"");
+      return fail(where +
+                  ": an override needs \"component\" and \"fields\", \"children\" or a placement");
     for (const auto& comp : target->gameObject().components()) {
       if (comp->type().name != c->second.asString()) continue;
       pending_.push_back(
@@ -443,6 +459,7 @@ class Builder {
   std::vector<PendingFields> pending_;
   std::vector<GameObject*> roots_;
   std::vector<std::pair<Ref<GameObject>, bool>> held_;
+  std::map<const GameObject*, size_t> heldIndex_;
   std::vector<std::string> open_;  // templates being expanded, outermost first
   std::map<std::string, std::uint64_t> templateCounts_;
   size_t objectCount_ = 0;

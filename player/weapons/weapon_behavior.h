@@ -72,7 +72,7 @@ class WeaponBehavior : public engine::Component {
   int burstShots = 3;
   bool fireableUnderwater = true;
   bool silentShots = false;
-  std::uint32_t bulletMask = 0;  // layers shots hit
+  engine::LayerMask bulletMask = 0;  // layers shots hit
   std::uint32_t liquidMask = 0;  // below a water surface
   float shotOriginDist = 0.5f;   // m
   float shotSpread = 0;
