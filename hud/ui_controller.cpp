@@ -1,6 +1,7 @@
 #include "hud/ui_controller.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "ads/ads_manager.h"
@@ -178,10 +179,13 @@ engine::TimedRoutine UIController::missionComplete(MissionResult result) {
   if (doubleRewardBtn) doubleRewardBtn->interactable = true;
   GameConfiguration::SetVariableIntegerGameKeyValue(GameConfiguration::gameCashKey, total);
   totalRewardEarned = total;
-  const int v = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedlevel);
-  GameConfiguration::SetIntegerGameKeyValue(GameConfiguration::gameSelectedlevel, v + 1);
-  if (v + 2 > GameConfiguration::GetIntegerGameKeyValue("TotalLevelClear"))
-    GameConfiguration::SetIntegerGameKeyValue("TotalLevelClear", v + 2);
+  // In 64 bits and clamped: a stored level at the top must not wrap to a negative.
+  const std::int64_t v =
+      GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedlevel);
+  GameConfiguration::SetVariableIntegerGameKeyValue(GameConfiguration::gameSelectedlevel, 1);
+  const std::int64_t reached = std::min<std::int64_t>(v + 2, INT32_MAX);
+  if (reached > GameConfiguration::GetIntegerGameKeyValue("TotalLevelClear"))
+    GameConfiguration::SetIntegerGameKeyValue("TotalLevelClear", static_cast<int32_t>(reached));
   co_await engine::waitFrame();
 }
 

@@ -110,6 +110,18 @@ TEST_F(Hud, MissionCompletePaysOnceAdvancesTheMissionAndDoublesOnRequest) {
   }
 }
 
+TEST_F(Hud, AWinAtTheTopOfTheStoredRangeDoesNotWrap) {
+  Profile::reset();
+  GC::SetIntegerGameKeyValue("Dollars", INT32_MAX - 100);
+  GC::SetIntegerGameKeyValue("SelectedLevel", INT32_MAX);
+  GC::SetIntegerGameKeyValue("TotalLevelClear", 1);
+  hud->startRoutine("showMissionCompleteUI", hud->showMissionCompleteUI(3, 300, 1, 50, 75, 37));
+  run(6);
+  EXPECT_EQ(GC::GetIntegerGameKeyValue("SelectedLevel"), INT32_MAX) << "not a progress reset";
+  EXPECT_EQ(GC::GetIntegerGameKeyValue("TotalLevelClear"), INT32_MAX);
+  EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), INT32_MAX);
+}
+
 TEST_F(Hud, GameOverCountsFailuresModuloFour) {
   Globals::levelsFailedOnTrot = 2;
   hud->showGameOver();
