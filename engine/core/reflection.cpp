@@ -171,10 +171,10 @@ bool FieldCodec<LayerMask>::read(LayerMask& out, const Value& v, const FieldCont
     if (item.isString()) {
       layer = layerNamed(item.asString());
       if (layer < 0) {
-        error = "unknown layer '" + item.asString() + "' (layers:";
+        std::string known;
         for (const std::string_view name : kLayerNames)
-          if (!name.empty()) error += " " + std::string(name);
-        error += ")";
+          if (!name.empty()) known.append(" ").append(name);
+        error = fmt::format("unknown layer '{}' (layers:{})", item.asString(), known);
         return false;
       }
     } else if (!FieldCodec<int>::read(layer, item, ctx, error) || layer < 0 ||
