@@ -67,17 +67,17 @@ class HostileSceneTest : public ::testing::Test {
 
 TEST_F(HostileSceneTest, DeepNestingIsRefusedNotRecursedInto) {
   const int levels = 200000;  // deep enough to overflow any stack, one recursion per level
-  EXPECT_NE(failure(std::string(levels, '[') + std::string(levels, ']'))
-                .find("bad.json: lists and objects nest deeper than 128 levels"),
-            std::string::npos);
+  EXPECT_NE(
+      failure(std::string(levels, '[') + std::string(levels, ']'))
+          .find("bad.json: line 1, column 129: lists and objects nest deeper than 128 levels"),
+      std::string::npos);
 
   // Objects under objects, each only two JSON levels deeper than its parent.
   std::string deep;
   for (int i = 0; i < 70; ++i) deep += R"({"name": "n", "children": [)";
   for (int i = 0; i < 70; ++i) deep += "]}";
   const std::string error = failure(R"({"objects": [)" + deep + "]}");
-  EXPECT_NE(error.find("bad.json: lists and objects nest deeper than 128"), std::string::npos)
-      << error;
+  EXPECT_NE(error.find(": lists and objects nest deeper than 128"), std::string::npos) << error;
 
   // Templates each 40 levels deep, the innermost placing the next template.
   for (int t = 0; t < 4; ++t) {
@@ -175,6 +175,12 @@ TEST_F(HostileSceneTest, TemplateFanOutIsBoundedByTheObjectsOneLoadMayCreate) {
           R"({"object": {"name": "T", "children": [)" + children + "]}}");
   }
   write("templates/t8.json", R"({"object": {"name": "Leaf"}})");
+  // One file alone may list too many (and its 100001 siblings parse in linear time).
+  std::string many = R"({"objects": [{})";
+  for (int i = 0; i < 100000; ++i) many += ",{}";
+  EXPECT_NE(failure(many + "]}").find("bad.json: the load would create more than 100000 objects"),
+            std::string::npos);
+
   const std::string error = failure(R"({"objects": [{"template": "templates/t0.json"}]})");
   EXPECT_NE(error.find("bad.json: the load would create more than 100000 objects"),
             std::string::npos)
@@ -257,8 +263,10 @@ TEST_F(HostileSceneTest, OneBadBuildListEntryFailsOnlyWhenItsSceneIsLoaded) {
   ASSERT_EQ(sm.sceneCount(), 4);
   EXPECT_EQ(sm.nameAt(1), "deep") << "a file that cannot be read is listed by its stem";
   EXPECT_EQ(sm.loadSceneNow(0), "");
-  EXPECT_NE(sm.loadSceneNow(1).find("deep.json: lists and objects nest deeper than 128"),
-            std::string::npos);
+  const std::string deepError = sm.loadSceneNow(1);
+  EXPECT_NE(deepError.find("deep.json: line 1, column 156: lists and objects nest"),
+            std::string::npos)
+      << deepError;
   EXPECT_NE(sm.loadSceneNow(2).find("pipe.json: is not a regular file"), std::string::npos);
   EXPECT_NE(sm.loadSceneNow(3).find("outside.json: is outside the data folder"), std::string::npos);
   EXPECT_NE(rt.find("BootThing"), nullptr) << "the running scene stays";
