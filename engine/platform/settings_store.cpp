@@ -231,7 +231,9 @@ struct SettingsStore::Impl {
     const auto version = queryText("PRAGMA user_version");
     const auto tables = queryText(
         "SELECT group_concat(name, ',') FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%'");
-    if (!appId || !version || !tables) {
+    const auto columns =
+        queryText("SELECT group_concat(name, ',') FROM pragma_table_info('settings')");
+    if (!appId || !version || !tables || !columns) {
       const bool notADatabase = (sqlite3_errcode(db) & 0xff) == SQLITE_NOTADB;
       detail = sqlite3_errmsg(db);
       closeDb();
@@ -250,6 +252,11 @@ struct SettingsStore::Impl {
     if (stored > kSchemaVersion) {
       detail = fmt::format("format {}, this build reads {}", stored, kSchemaVersion);
       return Kind::Newer;
+    }
+    // A table of that name with other columns is someone else's.
+    if (!tables->empty() && *columns != "key,type,value") {
+      detail = "its settings table has the columns " + *columns;
+      return Kind::Foreign;
     }
     return Kind::Ours;
   }

@@ -408,9 +408,10 @@ class Builder {
                                                 "tag",      "layer",     "active", "position",
                                                 "rotation", "scale"};
     bool placed = false;
-    for (const auto& [key, _] : m) {
+    for (const auto& entry : m) {
+      const std::string& key = entry.first;
       const auto known = std::find_if(std::begin(kOverrideKeys), std::end(kOverrideKeys),
-                                      [&](const char* k) { return key == k; });
+                                      [&key](const char* k) { return key == k; });
       if (known == std::end(kOverrideKeys))
         return fail(where + ": unknown key '" + key + "' in an override");
       placed = placed || known - std::begin(kOverrideKeys) >= 4;

@@ -253,6 +253,13 @@ const UnusableProfile kUnusableProfiles[] = {
        return (dir / "profile.db").string();
      },
      "was written by a newer version of the game (format 2, this build reads 1)"},
+    {"a settings table of another shape",
+     [](const TempDir& dir) {
+       rawQuery(dir / "shaped.db", "CREATE TABLE settings(name TEXT, value);");
+       return (dir / "shaped.db").string();
+     },
+     "is not a settings database; it is left as it is (its settings table has the columns "
+     "name,value)"},
     {"a device", [](const TempDir&) { return std::string("/dev/zero"); },
      "cannot open (is not a regular file)"},
 };
