@@ -152,7 +152,7 @@ int runGame(const AppOptions& options) {
   if (options.headless)
     std::printf("kestrel: %lld frames in scene '%s'\n",
                 static_cast<long long>(runtime.time().frameCount()),
-                runtime.activeScene().name().c_str());
+                engine::escapeForTerminal(runtime.activeScene().name()).c_str());
   return 0;
 }
 

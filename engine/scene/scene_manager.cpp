@@ -4,12 +4,10 @@
 #include <cctype>
 
 #include "engine/core/data_path.h"
+#include "engine/core/file_read.h"
 #include "engine/core/log.h"
 #include "engine/scene/json_convert.h"
 #include "engine/scene/scene_file.h"
-
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -31,16 +29,13 @@ void SceneManager::setBuildList(std::vector<std::filesystem::path> files) {
 }
 
 bool SceneManager::loadBuildList(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    logError("{}: cannot be read", file.string());
+  std::string text, err;
+  if (!readRegularFile(file, text, err)) {
+    logError("{}: cannot be read: {}", file.string(), err);
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   Value doc;
-  std::string err;
-  if (!parseJson(text.str(), doc, err)) {
+  if (!parseJson(text, doc, err)) {
     logError("{}: {}", file.string(), err);
     return false;
   }
