@@ -10,8 +10,7 @@ namespace kestrel_fuzz {
 
 const std::filesystem::path& scratchFolder() {
   static const std::filesystem::path folder = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kestrel-fuzz-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return std::filesystem::path(pattern);
   }();

@@ -73,8 +73,8 @@ class WeaponBehavior : public engine::Component {
   bool fireableUnderwater = true;
   bool silentShots = false;
   engine::LayerMask bulletMask = 0;  // layers shots hit
-  std::uint32_t liquidMask = 0;  // below a water surface
-  float shotOriginDist = 0.5f;   // m
+  std::uint32_t liquidMask = 0;      // below a water surface
+  float shotOriginDist = 0.5f;       // m
   float shotSpread = 0;
   float shotSpreadAmt = 0;
   bool useWeaponKick = true;
