@@ -9,9 +9,13 @@ cd "$(dirname "$0")"
 
 what=${1:-play}
 [ $# -gt 0 ] && shift
+# KESTREL_JOBS caps the build and test jobs on a shared machine (CI and scripts/fresh-check.sh pass it on).
+jobs=${KESTREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "build.sh: KESTREL_JOBS must be a whole number of jobs above 0, not '$jobs'" >&2
+  exit 2
+fi
 bash scripts/install-deps.sh
-
-jobs=$(nproc 2>/dev/null || echo 2)
 build() {  # preset
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs"

@@ -9,28 +9,32 @@ namespace kestrel {
 
 void AdsManager::reflect(engine::TypeBuilder& t) {
   t.field("AppKey", &AdsManager::AppKey)
-      .operation("LoadInterStitials", &AdsManager::LoadInterStitials)
-      .operation("ShowRewardedAd", &AdsManager::ShowRewardedAd);
+      .operation("LoadInterStitials", &AdsManager::loadInterstitials)
+      .operation("ShowRewardedAd", &AdsManager::showRewardedAd);
 }
 
 engine::AdsSdk* AdsManager::sdk() const { return &runtime().system<engine::AdsSystem>().sdk(); }
 
+AdsManager* AdsManager::current(engine::Runtime& runtime) {
+  return runtime.published<AdsManager>();
+}
+
 void AdsManager::awake() {
-  if (Instance && Instance.get() != this) {
+  if (AdsManager* first = current(runtime()); first && first != this) {
     engine::destroy(&gameObject());
     return;
   }
-  Instance = this;
+  runtime().publish(*this);
 }
 
 void AdsManager::onEnable() {
-  if (Instance.get() == this) sdk()->addListener(*this);
+  if (current(runtime()) == this) sdk()->addListener(*this);
 }
 
 void AdsManager::onDisable() { sdk()->removeListener(*this); }
 
 void AdsManager::start() {
-  if (Instance.get() != this) return;
+  if (current(runtime()) != this) return;
   std::string key = AppKey;
   if (key.empty())
     key = engine::loadBuildSettings(engine::dataPath("build_settings.json")).settings.adsAppKey;
@@ -40,12 +44,12 @@ void AdsManager::start() {
 
 engine::TimedRoutine AdsManager::loadInterstitialSoon() {
   co_await engine::waitRealSeconds(1);
-  LoadInterStitials();
+  loadInterstitials();
 }
 
-void AdsManager::LoadInterStitials() { sdk()->loadInterstitial(); }
+void AdsManager::loadInterstitials() { sdk()->loadInterstitial(); }
 
-void AdsManager::ShowInterstitial(const std::string& placement, bool isSceneSwitch) {
+void AdsManager::showInterstitial(const std::string& placement, bool isSceneSwitch) {
   engine::AdsSdk* s = sdk();
   if (!s->isInterstitialReady()) return;
   // Only a scene switch hands the placement on; every other show goes without one.
@@ -55,18 +59,18 @@ void AdsManager::ShowInterstitial(const std::string& placement, bool isSceneSwit
     s->showInterstitial();
 }
 
-bool AdsManager::HasRewardedVideo() const { return sdk()->isRewardedVideoAvailable(); }
+bool AdsManager::hasRewardedVideo() const { return sdk()->isRewardedVideoAvailable(); }
 
-void AdsManager::ShowRewardedAd() {
-  if (HasRewardedVideo()) sdk()->showRewardedVideo();
+void AdsManager::showRewardedAd() {
+  if (hasRewardedVideo()) sdk()->showRewardedVideo();
 }
 
-AdsManager::HandlerId AdsManager::addRewardedVideoCallBack(RewardHandler handler) {
+AdsManager::HandlerId AdsManager::addRewardedVideoCallback(RewardHandler handler) {
   handlers_.emplace_back(++lastHandler_, std::move(handler));
   return lastHandler_;
 }
 
-void AdsManager::removeRewardedVideoCallBack(HandlerId id) {
+void AdsManager::removeRewardedVideoCallback(HandlerId id) {
   std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
 }
 

@@ -21,19 +21,20 @@ class AdsManager : public engine::Component, public engine::AdsSdkListener {
 
   std::string AppKey;  // from the build settings when empty
 
-  static inline engine::Ref<AdsManager> Instance;
+  // The game's ads manager (the first one, kept across scenes), or null.
+  static AdsManager* current(engine::Runtime& runtime);
 
   // Shows a ready interstitial; does nothing when none is ready.
-  void ShowInterstitial(const std::string& placement = {}, bool isSceneSwitch = false);
-  void LoadInterStitials();
-  bool HasRewardedVideo() const;
+  void showInterstitial(const std::string& placement = {}, bool isSceneSwitch = false);
+  void loadInterstitials();
+  bool hasRewardedVideo() const;
   // Plays a rewarded video when one is ready; otherwise nothing.
-  void ShowRewardedAd();
+  void showRewardedAd();
 
   // The reward's subscribers, run in subscription order.
-  HandlerId addRewardedVideoCallBack(RewardHandler handler);
-  void removeRewardedVideoCallBack(HandlerId id);
-  int rewardedVideoCallBackCount() const { return static_cast<int>(handlers_.size()); }
+  HandlerId addRewardedVideoCallback(RewardHandler handler);
+  void removeRewardedVideoCallback(HandlerId id);
+  int rewardedVideoCallbackCount() const { return static_cast<int>(handlers_.size()); }
 
   void onRewardedVideoRewarded(const engine::AdsPlacement& placement) override;
   void onInterstitialLoadFailed(const engine::AdsError&) override;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/game_types.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/data_path.h"
 #include "engine/core/log.h"
@@ -16,8 +17,7 @@
 #include "engine/platform/ads_overlay_view.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
-#include "mission/game_types.h"
-#include "mission/profile.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 

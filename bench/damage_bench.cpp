@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "app/game_types.h"
+#include "combat/explosives.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/bullet_baseline.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_system.h"
-#include "mission/game_types.h"
-#include "mission/profile.h"
-#include "player/effects/explosives.h"
+#include "profile/profile.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ BlastField& field() {
 void BM_BlastOver200Bodies(benchmark::State& state) {
   BlastField& f = field();
   int damaged = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(damaged = f.explosive->Blast());
+  for (auto _ : state) benchmark::DoNotOptimize(damaged = f.explosive->blast());
   if (damaged != kBodies) state.SkipWithError("not every body was reached");
   state.SetItemsProcessed(state.iterations() * kBodies);
 }

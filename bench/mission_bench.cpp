@@ -4,12 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/game_types.h"
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
-#include "mission/game_configuration.h"
-#include "mission/game_types.h"
-#include "mission/profile.h"
+#include "profile/game_configuration.h"
+#include "profile/profile.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ BENCHMARK(BM_EmptyFrame);
 void BM_GameplayFrame(benchmark::State& state) {
   kestrel::registerGameTypes();
   kestrel::Profile::reset();
-  kestrel::GameConfiguration::SetIntegerGameKeyValue("SelectedLevel",
+  kestrel::GameConfiguration::setIntegerGameKeyValue("SelectedLevel",
                                                      static_cast<int>(state.range(0)));
   engine::Runtime rt;
   rt.system<engine::UISystem>();

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/nav/internal/nav_mesh_internal.h"
+#include "engine/nav/internal/recast_convert.h"
 #include "engine/nav/nav_agent_state.h"
 #include "engine/nav/nav_mesh.h"
-#include "engine/nav/nav_mesh_internal.h"
-#include "engine/nav/recast_convert.h"
 
 #include "engine/core/random.h"
 

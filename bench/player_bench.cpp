@@ -9,15 +9,15 @@
 #include <cmath>
 #include <memory>
 
+#include "app/game_types.h"
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_file.h"
-#include "mission/game_configuration.h"
-#include "mission/game_types.h"
-#include "mission/profile.h"
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/input_control.h"
+#include "profile/game_configuration.h"
+#include "profile/profile.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ struct PlayerLevel {
   explicit PlayerLevel(bool withPlayer) {
     kestrel::Profile::reset();
     kestrel::registerGameTypes();
-    kestrel::GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
+    kestrel::GameConfiguration::setStringGameKeyValue("isManualShoot", "YES");
     buildLevel(rt);
     if (withPlayer) {
       auto built = engine::instantiateTemplate(

@@ -8,12 +8,12 @@
 
 #include <memory>
 
+#include "app/game_types.h"
+#include "combat/character_damage.h"
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_file.h"
-#include "mission/game_types.h"
-#include "player/damage/character_damage.h"
 #include "player/weapons/player_weapons.h"
 #include "player/weapons/weapon_behavior.h"
 
@@ -90,9 +90,9 @@ void BM_WeaponsOneShot(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    r.rifle->lastFireTime = 0;  // the schedule always lets it go
-    r.rifle->nextFireTime = 0;
-    r.rifle->Fire();
+    r.rifle->state.lastFireTime = 0;  // the schedule always lets it go
+    r.rifle->state.nextFireTime = 0;
+    r.rifle->fire();
   }
   state.counters["shots"] = r.rifle->shotsFired();
 }

@@ -11,9 +11,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widgets.h"
-#include "mission/game_configuration.h"
-#include "mission/game_controller.h"
-#include "mission/globals.h"
+#include "profile/game_configuration.h"
+#include "profile/globals.h"
 
 namespace kestrel {
 
@@ -38,7 +37,7 @@ void UIController::reflect(engine::TypeBuilder& t) {
       .field("gameOverParent", &UIController::gameOverParent)
       .field("hintMenuParent", &UIController::hintMenuParent)
       .field("hintBtnObj", &UIController::hintBtnObj)
-      .field("hintDeatilObj", &UIController::hintDeatilObj)
+      .field("hintDeatilObj", &UIController::hintDetailObj)
       .field("hintDetailText", &UIController::hintDetailText)
       .field("missionDetailText", &UIController::missionDetailText)
       .field("buttonParent", &UIController::buttonParent)
@@ -75,9 +74,13 @@ void UIController::reflect(engine::TypeBuilder& t) {
       .operation("restartLevel", &UIController::restartLevel);
 }
 
+UIController* UIController::current(engine::Runtime& runtime) {
+  return runtime.published<UIController>();
+}
+
 void UIController::awake() {
-  instanse = this;
-  GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
+  runtime().publish(*this);
+  GameConfiguration::setStringGameKeyValue("isManualShoot", "YES");
 }
 
 engine::TimedRoutine UIController::showLevelStartDetails(std::string message) {
@@ -144,7 +147,7 @@ void UIController::hidePauseMenu() {
 void UIController::showHintDetails(const std::string& hintText) {
   setText(hintDetailText, hintText);
   setActive(hintBtnObj, false);
-  setActive(hintDeatilObj, true);
+  setActive(hintDetailObj, true);
 }
 
 void UIController::playClick() {
@@ -174,18 +177,18 @@ engine::TimedRoutine UIController::missionComplete(MissionResult result) {
   co_await engine::waitSeconds(2);
   const int total = result.total();
   setText(totalRewardText, std::to_string(total));
-  if (AdsManager::Instance) AdsManager::Instance->ShowInterstitial();
+  if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial();
   setActive(buttonParent, true);
   if (doubleRewardBtn) doubleRewardBtn->interactable = true;
-  GameConfiguration::SetVariableIntegerGameKeyValue(GameConfiguration::gameCashKey, total);
+  GameConfiguration::setVariableIntegerGameKeyValue(GameConfiguration::gameCashKey, total);
   totalRewardEarned = total;
   // In 64 bits and clamped: a stored level at the top must not wrap to a negative.
   const std::int64_t v =
-      GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedlevel);
-  GameConfiguration::SetVariableIntegerGameKeyValue(GameConfiguration::gameSelectedlevel, 1);
+      GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameSelectedLevel);
+  GameConfiguration::setVariableIntegerGameKeyValue(GameConfiguration::gameSelectedLevel, 1);
   const std::int64_t reached = std::min<std::int64_t>(v + 2, INT32_MAX);
-  if (reached > GameConfiguration::GetIntegerGameKeyValue("TotalLevelClear"))
-    GameConfiguration::SetIntegerGameKeyValue("TotalLevelClear", static_cast<int32_t>(reached));
+  if (reached > GameConfiguration::getIntegerGameKeyValue("TotalLevelClear"))
+    GameConfiguration::setIntegerGameKeyValue("TotalLevelClear", static_cast<int32_t>(reached));
   co_await engine::waitFrame();
 }
 
@@ -201,12 +204,12 @@ void UIController::doubleReward() {
   const int paid = totalRewardEarned;
   totalRewardEarned = 2 * paid;
   setText(totalRewardText, std::to_string(totalRewardEarned));
-  GameConfiguration::SetVariableIntegerGameKeyValue(GameConfiguration::gameCashKey, paid);
+  GameConfiguration::setVariableIntegerGameKeyValue(GameConfiguration::gameCashKey, paid);
   if (doubleRewardBtn) doubleRewardBtn->interactable = false;
 }
 
 void UIController::playVideoAd() {
-  if (AdsManager::Instance) AdsManager::Instance->ShowInterstitial();
+  if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial();
 }
 
 void UIController::leaveFor(const char* scene) {

@@ -15,8 +15,6 @@ class Text;
 
 namespace kestrel {
 
-class GameController;
-
 // What the last mission-complete presentation was given.
 struct MissionResult {
   int enemiesKilled = 0;
@@ -40,7 +38,7 @@ class UIController : public engine::Component {
   engine::Ref<engine::GameObject> gameOverParent;
   engine::Ref<engine::GameObject> hintMenuParent;
   engine::Ref<engine::GameObject> hintBtnObj;
-  engine::Ref<engine::GameObject> hintDeatilObj;
+  engine::Ref<engine::GameObject> hintDetailObj;
   engine::Ref<engine::Text> hintDetailText;
   engine::Ref<engine::Text> missionDetailText;
   engine::Ref<engine::GameObject> buttonParent;
@@ -64,9 +62,11 @@ class UIController : public engine::Component {
   engine::Ref<engine::AudioSource> btnClick;
   int totalRewardEarned = 0;
   engine::Ref<engine::Button> doubleRewardBtn;
-  engine::Ref<GameController> gc;
-  static inline engine::Ref<UIController> instanse;
+  engine::Ref<engine::GameObject> gc;  // the mission controller's object
   engine::Ref<engine::Text> enemyCount;
+
+  // The scene's HUD (the last one woken), or null.
+  static UIController* current(engine::Runtime& runtime);
 
   static constexpr float kLevelStartPanelDelay = 1.5f;  // s after the scene starts
   static constexpr float kStartButtonDelay = 2.5f;      // s after the panel

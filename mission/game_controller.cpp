@@ -11,15 +11,16 @@
 #include "engine/core/runtime.h"
 #include "engine/nav/nav_system.h"
 #include "hud/ui_controller.h"
-#include "mission/game_configuration.h"
-#include "mission/globals.h"
 #include "mission/level_controller.h"
+#include "mission/mission_relay.h"
 #include "mission/mission_weapons.h"
-#include "mission/moble_input_controller.h"
-#include "mission/profile.h"
+#include "mission/mobile_input_controller.h"
 #include "player/body/fps_player.h"
 #include "player/body/input_control.h"
 #include "player/body/smooth_mouse_look.h"
+#include "profile/game_configuration.h"
+#include "profile/globals.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 
@@ -43,7 +44,7 @@ void GameController::reflect(engine::TypeBuilder& t) {
   // Before the weapon inventory: it starts with the main gun set here.
   t.order(-500);
   arsenal::reflectFields(t);
-  t.field("genricPopup", &GameController::genricPopup)
+  t.field("genricPopup", &GameController::genericPopup)
       .field("input", &GameController::input)
       .field("mainPlayer", &GameController::mainPlayer)
       .field("fpsPlayer", &GameController::fpsPlayer)
@@ -66,9 +67,9 @@ void GameController::reflect(engine::TypeBuilder& t) {
       .field("_fpsPlayer", &GameController::_fpsPlayer)
       .operation("setMissionCompleted", &GameController::setMissionCompleted)
       .operation("setGameOver", &GameController::setGameOver)
-      .operation("AddHeadShot", &GameController::AddHeadShot)
+      .operation("AddHeadShot", &GameController::addHeadShot)
       .operation("takePlayerDamage", &GameController::takePlayerDamage)
-      .operation("creaateIconOnMap", &GameController::creaateIconOnMap)
+      .operation("creaateIconOnMap", &GameController::createIconOnMap)
       .operation("showFlashEffect", &GameController::showFlashEffect)
       .operation("fadeInMusic", &GameController::fadeInMusic)
       .operation("fadeOutMusic", &GameController::fadeOutMusic)
@@ -76,22 +77,21 @@ void GameController::reflect(engine::TypeBuilder& t) {
       .operation("onFireBtnDown", &GameController::onFireBtnDown)
       .operation("onFireBtnUp", &GameController::onFireBtnUp)
       .operation("selectMainGun", &GameController::selectMainGun)
-      .operation("throughGrenade", &GameController::throughGrenade)
+      .operation("throughGrenade", &GameController::throwGrenade)
       .operation("selectBomb", &GameController::selectBomb)
       .operation("reloadWeapon", &GameController::reloadWeapon)
-      .operation("Zooming", &GameController::Zooming)
-      .operation("Crouch", &GameController::Crouch)
-      .operation("Jump", &GameController::Jump)
+      .operation("Zooming", &GameController::zooming)
+      .operation("Crouch", &GameController::crouch)
+      .operation("Jump", &GameController::jump)
       .operation("pauseGameOnClick", &GameController::pauseGameOnClick)
-      .operation("resumeGameOnclick", &GameController::resumeGameOnclick)
+      .operation("resumeGameOnclick", &GameController::resumeGameOnClick)
       .operation("showHintOnClick", &GameController::showHintOnClick)
       .operation("hintGotItOnClick", &GameController::hintGotItOnClick)
       .operation("doubleRewardOnClick", &GameController::doubleRewardOnClick)
-      .operation("setUpEnvoirment", &GameController::setUpEnvoirment)
-      .operation("Instance_onRewardedVideoCallBack",
-                 &GameController::Instance_onRewardedVideoCallBack)
-      .operation("CustomFlashBang", &GameController::CustomFlashBang)
-      .operation("ShowGun", &GameController::ShowGun)
+      .operation("setUpEnvoirment", &GameController::setUpEnvironment)
+      .operation("Instance_onRewardedVideoCallBack", &GameController::onRewardedVideoCallback)
+      .operation("CustomFlashBang", &GameController::customFlashBang)
+      .operation("ShowGun", &GameController::showGun)
       .operation("stopReload", &GameController::stopReload)
       .operation("freezeGame", &GameController::freezeGame);
 }
@@ -101,7 +101,7 @@ void GameController::reflect(engine::TypeBuilder& t) {
 int GameController::selectedLevelIndex() const {
   if (levels.empty()) return -1;
   const int stored =
-      GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedlevel);
+      GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameSelectedLevel);
   const int last = static_cast<int>(levels.size()) - 1;
   const int kept = std::clamp(stored, 0, last);
   if (kept != stored)
@@ -119,13 +119,19 @@ void GameController::findPlayer() {
   if (!fpsPlayer && _fpsPlayer) fpsPlayer = &_fpsPlayer->gameObject();
 }
 
+GameController* GameController::current(engine::Runtime& runtime) {
+  return runtime.published<GameController>();
+}
+
 void GameController::awake() {
+  // What combat and the body report reaches this mission through the relay.
+  if (!getComponent<MissionRelay>()) gameObject().addComponent<MissionRelay>();
   findPlayer();
-  GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
-  setActive(shootBtn, GameConfiguration::GetStringGameKeyValue("isManualShoot") == "YES");
+  GameConfiguration::setStringGameKeyValue("isManualShoot", "YES");
+  setActive(shootBtn, GameConfiguration::getStringGameKeyValue("isManualShoot") == "YES");
   for (const auto& l : levels) setActive(l, false);
 
-  mainGunIndex = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedWeapon);
+  mainGunIndex = GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameSelectedWeapon);
   arsenal::setFirstWeapon(*this, mainGunIndex);
   runtime().time().setTimeScale(1);
 
@@ -145,7 +151,7 @@ void GameController::awake() {
   if (level) {
     level->gc = this;
     // Kills reach the level being played, whatever was created first.
-    LevelController::instance = level;
+    runtime().publish(*level.get());
     if (mainPlayer) {
       const engine::GameObject* start = level->playerStartingPosition.get();
       const engine::Vector3 at =
@@ -160,7 +166,7 @@ void GameController::awake() {
     if (auto* look = mainPlayer->getComponentInChildren<SmoothMouseLook>(true))
       look->canMouseLook = true;
 
-  if (!instance) instance = this;
+  runtime().publishFirst(*this);
 
   if (level) {
     setActive(mapBtn, !level->NoMap);
@@ -169,7 +175,7 @@ void GameController::awake() {
 }
 
 void GameController::start() {
-  if (!input) input = runtime().findObjectOfType<MobleInputController>();
+  if (!input) input = runtime().findObjectOfType<MobileInputController>();
   // An inventory that lists its slots only when it wakes is read again here.
   arsenal::findWeapons(*this);
   // The walk between stations needs a mesh of the level switched on above;
@@ -185,8 +191,8 @@ void GameController::start() {
 }
 
 void GameController::onDestroy() {
-  if (rewardSubscription_ && AdsManager::Instance)
-    AdsManager::Instance->removeRewardedVideoCallBack(rewardSubscription_);
+  if (AdsManager* ads = AdsManager::current(runtime()); rewardSubscription_ && ads)
+    ads->removeRewardedVideoCallback(rewardSubscription_);
 }
 
 // ---------------------------------------------------------------- every frame
@@ -195,7 +201,7 @@ void GameController::refreshHud() {
   if (!ui) return;
   if (int left = 0, refill = 0; arsenal::mainGunAmmo(*this, left, refill))
     ui->updateAmmoInfo(left, refill);
-  ui->updateGrenadeCounter(GameConfiguration::GetIntegerGameKeyValue("Grenades"));
+  ui->updateGrenadeCounter(GameConfiguration::getIntegerGameKeyValue("Grenades"));
   if (level) ui->updateEnemyCount(level->totalEnemiesCount - level->enemiesKilled);
   if (_fpsPlayer) {
     const float hp = _fpsPlayer->hitPoints;
@@ -239,23 +245,23 @@ void GameController::freezeGame() { runtime().time().setTimeScale(0); }
 
 // ---------------------------------------------------------------- hits and damage
 
-void GameController::AddHeadShot() {
+void GameController::addHeadShot() {
   if (ui) ui->headShotEffectShow();
   ++headShots;
 }
 
 void GameController::hitEnemy(float /*damage*/, engine::GameObject* enemyObj,
                               engine::Vector3 /*direction*/) {
-  if (level && !level->allEnemiesActive && !level->isSaperatelyTriggered)
+  if (level && !level->allEnemiesActive && !level->isSeparatelyTriggered)
     level->playerEnterInRange(fpsPlayer.get());
-  if (enemyObj && enemyObj->compareTag("EnemyHead")) AddHeadShot();
+  if (enemyObj && enemyObj->compareTag("EnemyHead")) addHeadShot();
 }
 
 void GameController::takePlayerDamage(float damageVal) {
   if (!std::isfinite(damageVal) || missionOver()) return;
   if (_fpsPlayer) {
     // The player's own damage decides death; its Die ends the mission.
-    _fpsPlayer->ApplyDamage(damageVal);
+    _fpsPlayer->applyDamage(damageVal);
     refreshHud();
     return;
   }
@@ -272,7 +278,7 @@ void GameController::playClick() {
 
 void GameController::startMissionOnClick() {
   playClick();
-  if (level) level->ChangePlayerPosition();
+  if (level) level->changePlayerPosition();
   if (ui) ui->startRoutine("showHud", ui->showHud());
 }
 
@@ -284,7 +290,7 @@ void GameController::onFireBtnDown() {
   }
   if (Globals::isFlashSelected) {
     --flashCount;
-    GameConfiguration::SetIntegerGameKeyValue("Flashbang", flashCount);
+    GameConfiguration::setIntegerGameKeyValue("Flashbang", flashCount);
     if (ui) ui->updateFlashCounter(flashCount);
     callLater("CustomFlashBang", 2);
   }
@@ -311,22 +317,22 @@ void GameController::selectBomb(int index) {
   if (input) input->selectGrenade();
 }
 
-void GameController::throughGrenade(bool status) {
-  engine::GameObject* grenade = arsenal::firstGrenadeModel();
+void GameController::throwGrenade(bool status) {
+  engine::GameObject* grenade = arsenal::firstGrenadeModel(*this);
   engine::GameObject* gun = arsenal::mainGunObject(*this);
   if (grenade) grenade->setActive(true);
   if (gun) gun->setActive(false);
-  const int stored = GameConfiguration::GetIntegerGameKeyValue("Grenades");
+  const int stored = GameConfiguration::getIntegerGameKeyValue("Grenades");
   if (stored > 0) {
     if (input && input->input) input->input->grenadeHold = status;
     if (status) return;
-    GameConfiguration::SetIntegerGameKeyValue("Grenades", stored - 1);
+    GameConfiguration::setIntegerGameKeyValue("Grenades", stored - 1);
   }
   callLater("ShowGun", 2);
 }
 
-void GameController::ShowGun() {
-  if (engine::GameObject* grenade = arsenal::firstGrenadeModel()) grenade->setActive(false);
+void GameController::showGun() {
+  if (engine::GameObject* grenade = arsenal::firstGrenadeModel(*this)) grenade->setActive(false);
   if (engine::GameObject* gun = arsenal::mainGunObject(*this)) gun->setActive(true);
 }
 
@@ -340,27 +346,27 @@ void GameController::stopReload() {
   if (input && input->input) input->input->reloadPress = false;
 }
 
-void GameController::Zooming() {
+void GameController::zooming() {
   if (arsenal::aimingReloads(*this)) return;
   if (input && input->input) input->input->zoomHold = !input->input->zoomHold;
 }
 
-void GameController::Crouch(bool status) {
-  if (input && input->input) input->input->Crouch(status);
+void GameController::crouch(bool status) {
+  if (input && input->input) input->input->crouch(status);
 }
 
-void GameController::Jump(bool status) {
+void GameController::jump(bool status) {
   if (input && input->input) input->input->jumpPress = status;
 }
 
 void GameController::pauseGameOnClick() {
-  if (AdsManager::Instance) AdsManager::Instance->ShowInterstitial();
+  if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial();
   playClick();
   runtime().time().setTimeScale(0);
   if (ui) ui->showPauseMenu();
 }
 
-void GameController::resumeGameOnclick() {
+void GameController::resumeGameOnClick() {
   playClick();
   runtime().time().setTimeScale(1);
   if (ui) ui->hidePauseMenu();
@@ -381,32 +387,32 @@ void GameController::hintGotItOnClick() {
 }
 
 void GameController::doubleRewardOnClick() {
-  AdsManager* ads = AdsManager::Instance.get();
-  if (!ads || !ads->HasRewardedVideo()) {
-    setActive(genricPopup, true);
+  AdsManager* ads = AdsManager::current(runtime());
+  if (!ads || !ads->hasRewardedVideo()) {
+    setActive(genericPopup, true);
     return;
   }
   if (!rewardSubscription_) {
     engine::Ref<GameController> self = this;
-    rewardSubscription_ = ads->addRewardedVideoCallBack([self](const engine::AdsPlacement& p) {
-      if (self) self->Instance_onRewardedVideoCallBack(p.placementName);
+    rewardSubscription_ = ads->addRewardedVideoCallback([self](const engine::AdsPlacement& p) {
+      if (self) self->onRewardedVideoCallback(p.placementName);
     });
   }
-  ads->ShowRewardedAd();
+  ads->showRewardedAd();
 }
 
-void GameController::Instance_onRewardedVideoCallBack(const std::string& /*placement*/) {
-  if (rewardSubscription_ && AdsManager::Instance)
-    AdsManager::Instance->removeRewardedVideoCallBack(rewardSubscription_);
+void GameController::onRewardedVideoCallback(const std::string& /*placement*/) {
+  if (AdsManager* ads = AdsManager::current(runtime()); rewardSubscription_ && ads)
+    ads->removeRewardedVideoCallback(rewardSubscription_);
   rewardSubscription_ = 0;
   if (ui) ui->doubleReward();
 }
 
-void GameController::OnRewardVideoComplete(int /*value*/, const std::string& type) {
+void GameController::onRewardVideoComplete(int /*value*/, const std::string& type) {
   if (type == "doubleReward" && ui) ui->doubleReward();
 }
 
-void GameController::setUpEnvoirment() {
+void GameController::setUpEnvironment() {
   // Per level number: the segments switched off, and from which segment on all
   // the rest go too (none when past the end).
   struct Off {
@@ -441,7 +447,7 @@ void GameController::setUpEnvoirment() {
 
 // ---------------------------------------------------------------- effects, map, music
 
-void GameController::CustomFlashBang() {
+void GameController::customFlashBang() {
   showFlashEffect();
   if (!music || flashSound.empty()) return;
   const int pick = random().range(0, static_cast<int>(flashSound.size()));
@@ -450,7 +456,7 @@ void GameController::CustomFlashBang() {
 
 void GameController::showFlashEffect() { setActive(falseEffectObj, true); }
 
-void GameController::creaateIconOnMap() {
+void GameController::createIconOnMap() {
   if (isIconOnMapCreated) return;
   if (level)
     for (const auto& enemy : level->levelEnemies)

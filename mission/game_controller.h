@@ -15,7 +15,7 @@ class AudioSource;
 namespace kestrel {
 
 class LevelController;
-class MobleInputController;
+class MobileInputController;
 class UIController;
 class FPSPlayer;
 class PlayerWeapons;
@@ -27,10 +27,10 @@ class GameController : public engine::Component {
  public:
   enum class Outcome { None, MissionComplete, GameOver, HostageComplete, BombCleared };
 
-  engine::Ref<engine::GameObject> genricPopup;
+  engine::Ref<engine::GameObject> genericPopup;
   std::vector<engine::Ref<WeaponBehavior>> weapons;  // by inventory slot
   engine::Ref<PlayerWeapons> playerWeapons;
-  engine::Ref<MobleInputController> input;
+  engine::Ref<MobileInputController> input;
   engine::Ref<LevelController> level;
   engine::Ref<engine::GameObject> mainPlayer;  // the rig's root
   engine::Ref<engine::GameObject> fpsPlayer;   // the body
@@ -47,7 +47,6 @@ class GameController : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> subsegments;
   engine::Ref<engine::AudioSource> music;
   std::vector<engine::AudioClipPtr> deathClips;
-  static inline engine::Ref<GameController> instance;
   std::vector<engine::Ref<engine::GameObject>> allMiniMaps;
   engine::Ref<engine::GameObject> noMap;
   engine::Ref<engine::GameObject> mapBtn;
@@ -56,6 +55,9 @@ class GameController : public engine::Component {
   std::vector<engine::AudioClipPtr> flashSound;
   engine::Ref<FPSPlayer> _fpsPlayer;
   bool isIconOnMapCreated = false;
+
+  // The scene's mission controller (the first one woken), or null.
+  static GameController* current(engine::Runtime& runtime);
 
   static constexpr float kMusicVolume = 0.4f;
   static constexpr float kMusicFadeRate = 0.5f;  // volume per second
@@ -71,7 +73,7 @@ class GameController : public engine::Component {
   void freezeGame();
 
   // ---- hits and damage ----
-  void AddHeadShot();
+  void addHeadShot();
   void hitEnemy(float damage, engine::GameObject* enemyObj, engine::Vector3 direction);
   void takePlayerDamage(float damageVal);
 
@@ -80,27 +82,27 @@ class GameController : public engine::Component {
   void onFireBtnDown();
   void onFireBtnUp();
   void selectMainGun();
-  void throughGrenade(bool status);
+  void throwGrenade(bool status);
   void selectBomb(int index);
   void reloadWeapon();
   void stopReload();
-  void Zooming();
-  void Crouch(bool status);
-  void Jump(bool status);
+  void zooming();
+  void crouch(bool status);
+  void jump(bool status);
   void pauseGameOnClick();
-  void resumeGameOnclick();
+  void resumeGameOnClick();
   void showHintOnClick();
   void hintGotItOnClick();
   void doubleRewardOnClick();
-  void Instance_onRewardedVideoCallBack(const std::string& placement);
-  void OnRewardVideoComplete(int value, const std::string& type);
-  void setUpEnvoirment();
+  void onRewardedVideoCallback(const std::string& placement);
+  void onRewardVideoComplete(int value, const std::string& type);
+  void setUpEnvironment();
 
   // ---- effects, map, music ----
-  void CustomFlashBang();
+  void customFlashBang();
   void showFlashEffect();
-  void ShowGun();
-  void creaateIconOnMap();
+  void showGun();
+  void createIconOnMap();
   engine::TimedRoutine fadeInMusic();
   engine::TimedRoutine fadeOutMusic();
 

@@ -2,9 +2,9 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
-#include "mission/game_configuration.h"
 #include "mission/game_controller.h"
 #include "player/body/input_control.h"
+#include "profile/game_configuration.h"
 
 namespace kestrel {
 
@@ -16,7 +16,7 @@ void LevelController::reflect(engine::TypeBuilder& t) {
       .field("hintText", &LevelController::hintText)
       .field("plantedBomb", &LevelController::plantedBomb)
       .field("bombParticles", &LevelController::bombParticles)
-      .field("isSaperatelyTriggered", &LevelController::isSaperatelyTriggered)
+      .field("isSaperatelyTriggered", &LevelController::isSeparatelyTriggered)
       .field("totalEnemiesCount", &LevelController::totalEnemiesCount)
       .field("levelEnemies", &LevelController::levelEnemies)
       .field("playerPoints", &LevelController::playerPoints)
@@ -25,16 +25,20 @@ void LevelController::reflect(engine::TypeBuilder& t) {
       .field("playerStartingPosition", &LevelController::playerStartingPosition)
       .field("NoMap", &LevelController::NoMap)
       .field("GrenadesValue", &LevelController::GrenadesValue)
-      .operation("EnemyKilled", &LevelController::EnemyKilled)
+      .operation("EnemyKilled", &LevelController::enemyKilled)
       .operation("playerEnterInRange", &LevelController::playerEnterInRange)
-      .operation("ChangePlayerPosition", &LevelController::ChangePlayerPosition)
-      .operation("AlertEnemies", &LevelController::AlertEnemies)
-      .operation("WaitToCallNext", &LevelController::WaitToCallNext);
+      .operation("ChangePlayerPosition", &LevelController::changePlayerPosition)
+      .operation("AlertEnemies", &LevelController::alertEnemies)
+      .operation("WaitToCallNext", &LevelController::waitToCallNext);
+}
+
+LevelController* LevelController::current(engine::Runtime& runtime) {
+  return runtime.published<LevelController>();
 }
 
 void LevelController::awake() {
-  GameConfiguration::SetIntegerGameKeyValue("Grenades", GrenadesValue);
-  if (!instance) instance = this;
+  GameConfiguration::setIntegerGameKeyValue("Grenades", GrenadesValue);
+  runtime().publishFirst(*this);
 }
 
 bool LevelController::countsKills() const {
@@ -43,7 +47,7 @@ bool LevelController::countsKills() const {
   return gc->level.get() == this && !gc->missionOver();
 }
 
-void LevelController::EnemyKilled(engine::GameObject* enemy) {
+void LevelController::enemyKilled(engine::GameObject* enemy) {
   if (!countsKills()) return;
   ++currentWaveEnemiesKilled;
   if (currentWaveEnemiesKilled >= currentPointPlayers) currentWaveEnemiesKilled = 0;
@@ -72,18 +76,18 @@ void LevelController::playerEnterInRange(engine::GameObject* /*player*/) {
 
 void LevelController::activateCertainEnemies(engine::GameObject*, int) {}
 
-void LevelController::ChangePlayerPosition() {}
+void LevelController::changePlayerPosition() {}
 
-void LevelController::AlertEnemies() { startRoutine("waitToAlert", waitToAlert()); }
+void LevelController::alertEnemies() { startRoutine("waitToAlert", waitToAlert()); }
 
-engine::TimedRoutine LevelController::WaitToCallNext() {
+engine::TimedRoutine LevelController::waitToCallNext() {
   co_await engine::waitSeconds(2);
   const int last = static_cast<int>(playerPoints.size()) - 1;
   if (playerPoints.empty() || currentPointIndex >= last) co_return;
   ++currentPointIndex;
   const auto index = static_cast<size_t>(currentPointIndex);
   if (!inputController) inputController = runtime().findObjectOfType<InputControl>();
-  if (inputController) inputController->MoveToNextPos(playerPoints[index]);
+  if (inputController) inputController->moveToNextPos(playerPoints[index]);
   if (index < playerIndexWise.size()) currentPointPlayers = playerIndexWise[index];
 }
 

@@ -25,12 +25,14 @@ class LevelController : public engine::Component {
   std::string hintText;
   engine::Ref<engine::GameObject> plantedBomb;
   engine::Ref<engine::GameObject> bombParticles;
-  bool isSaperatelyTriggered = false;
+  bool isSeparatelyTriggered = false;
   int totalEnemiesCount = 0;
   std::vector<engine::Ref<engine::GameObject>> levelEnemies;  // release order
   // The first controller created; the mission controller replaces it with
   // the active level's, so kills never reach a level that is not played.
-  static inline engine::Ref<LevelController> instance;
+  // The level being played: the first level created, until the mission
+  // controller names the one it plays. Null when there is none.
+  static LevelController* current(engine::Runtime& runtime);
   std::vector<engine::Ref<engine::GameObject>> playerPoints;  // stations, in order
   std::vector<int> playerIndexWise;                           // enemies released per station
   int currentPointIndex = -1;
@@ -44,12 +46,12 @@ class LevelController : public engine::Component {
   // Counts one kill; the kill that reaches the total completes the mission.
   // Only the level the mission controller plays counts, and nothing counts
   // once the mission has ended.
-  void EnemyKilled(engine::GameObject* enemy);
+  void enemyKilled(engine::GameObject* enemy);
   void playerEnterInRange(engine::GameObject* player);
   void activateCertainEnemies(engine::GameObject* player, int enemiesToActivate);
-  void ChangePlayerPosition();
-  void AlertEnemies();
-  engine::TimedRoutine WaitToCallNext();
+  void changePlayerPosition();
+  void alertEnemies();
+  engine::TimedRoutine waitToCallNext();
   engine::TimedRoutine waitToAlert();
 
   static void reflect(engine::TypeBuilder& t);

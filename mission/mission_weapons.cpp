@@ -48,8 +48,8 @@ engine::GameObject* mainGunObject(const GameController& gc) {
   return gun ? &gun->gameObject() : nullptr;
 }
 
-engine::GameObject* firstGrenadeModel() {
-  const PlayerWeapons* inventory = PlayerWeapons::instance.get();
+engine::GameObject* firstGrenadeModel(const GameController& gc) {
+  const PlayerWeapons* inventory = PlayerWeapons::current(gc.runtime());
   if (!inventory || inventory->grenadeOrder.empty()) return nullptr;
   return inventory->grenadeOrder.front().get();
 }

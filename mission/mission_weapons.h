@@ -20,7 +20,7 @@ void setFirstWeapon(GameController& gc, int slot);
 bool mainGunAmmo(const GameController& gc, int& bulletsLeft, int& bulletsToReload);
 engine::GameObject* mainGunObject(const GameController& gc);
 // The first grenade model of the running inventory.
-engine::GameObject* firstGrenadeModel();
+engine::GameObject* firstGrenadeModel(const GameController& gc);
 void selectWeapon(GameController& gc, int slot);
 // Makes the inventory's grenade slot `index` - 1 the one the fire button throws.
 void armGrenade(GameController& gc, int index);

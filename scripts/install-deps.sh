@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs. Quiet and quick when all is there.
+# Installs the Debian 12 packages that the build, the tests and play need, with nothing else
+# assumed on the machine (apt runs with --no-install-recommends). Quiet and quick when all is there.
+# scripts/fresh-check.sh proves this list on a freshly bootstrapped system.
 set -euo pipefail
 
+# libopengl-dev: cmake's OpenGL component needs libOpenGL.so, which libgl-dev does not pull in.
+# xauth: xvfb-run needs it, and xvfb only recommends it.
 packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libepoxy-dev
+  libsdl2-dev libopengl-dev libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
+  libepoxy-dev
   libstb-dev libbullet-dev librecast-dev fonts-dejavu-core libfmt-dev nlohmann-json3-dev
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
 )

@@ -1,5 +1,6 @@
 #include "engine/core/game_object.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
@@ -58,6 +59,7 @@ void GameObject::refreshActive() {
 }
 
 Component& GameObject::attach(std::unique_ptr<Component> component, const ComponentType& type) {
+  KESTREL_ASSERT(!destroying_, "adding a component to a destroyed object");
   Component& c = *component;
   Runtime& rt = runtime();
   c.owner_ = this;
@@ -78,6 +80,11 @@ Component* GameObject::addComponent(const ComponentType& type) {
 
 void GameObject::reparent(Transform* newParent) {
   Scene& target = newParent ? newParent->gameObject().scene() : *scene_;
+  KESTREL_ASSERT(&target.runtime() == &scene_->runtime(),
+                 "parenting an object to one of another Runtime");
+  // The teardown has already listed what it deletes: a move in or out would leave a dangling child.
+  KESTREL_ASSERT(!destroying_ && !(newParent && newParent->gameObject().destroying_),
+                 "parenting to or from a destroyed object");
   if (transform_.parent_)
     transform_.detachFromParent();
   else
@@ -148,6 +155,7 @@ bool Component::invoke(std::string_view operation, const Arg& arg) {
 }
 
 RoutineId Component::startRoutine(std::string name, TimedRoutine routine) {
+  KESTREL_ASSERT(!inDestruction(), "starting a routine on a destroyed component");
   if (!live_) {
     logWarning("routine '{}' not started: {} on '{}' is inactive or disabled", name, type().name,
                owner_->name());
@@ -167,10 +175,12 @@ bool Component::isRoutineRunning(std::string_view name) const {
 }
 
 bool Component::callLater(std::string_view operation, float delay) {
+  KESTREL_ASSERT(!inDestruction(), "a delayed call on a destroyed component");
   return runtime().delayedCalls().schedule(*this, operation, delay);
 }
 
 bool Component::callRepeating(std::string_view operation, float delay, float repeatRate) {
+  KESTREL_ASSERT(!inDestruction(), "a delayed call on a destroyed component");
   return runtime().delayedCalls().schedule(*this, operation, delay, std::max(0.0f, repeatRate));
 }
 

@@ -180,6 +180,8 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Runtime;
+  // It, or its object, is being torn down (inside onDisable or onDestroy).
+  bool inDestruction() const { return destroying_ || owner_->isDestroying(); }
   GameObject* owner_ = nullptr;
   const ComponentType* type_ = nullptr;
   uint64_t creationOrder_ = 0;

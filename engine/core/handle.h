@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/core/assert.h"
+
 namespace engine {
 
 struct Handle {
@@ -46,8 +48,9 @@ class Ref {
   Ref(const Ref<U>& other) : Ref(other.get()) {}  // NOLINT
 
   T* get() const { return static_cast<T*>(detail::resolve(handle_)); }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  // Only for a reference known to be live; test it (or use get()) when it may be empty.
+  T* operator->() const { return live(); }
+  T& operator*() const { return *live(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(const T* p) const { return get() == p; }
@@ -55,6 +58,11 @@ class Ref {
   Handle handle() const { return handle_; }
 
  private:
+  T* live() const {
+    T* object = get();
+    KESTREL_ASSERT(object != nullptr, "an empty Ref used as live: its object is destroyed or none");
+    return object;
+  }
   Handle handle_;
 };
 

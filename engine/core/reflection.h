@@ -127,6 +127,14 @@ class TypeRegistry {
                                                   \
  private:
 
+// The same, for a type whose scene-file name differs from its C++ name (the
+// scene files keep the name they were written with).
+#define KESTREL_COMPONENT_NAMED(Type, sceneName)      \
+ public:                                              \
+  static const char* typeName() { return sceneName; } \
+                                                      \
+ private:
+
 // ---- field codecs for the basic types ----
 
 namespace detail {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -28,6 +29,7 @@ std::unique_ptr<Scene> Runtime::makeScene(std::string name, int buildIndex) {
 }
 
 void Runtime::dontDestroyOnLoad(GameObject& object) {
+  KESTREL_ASSERT(&object.runtime() == this, "keeping an object of another Runtime");
   GameObject& root = object.transform().root().gameObject();
   if (&root.scene() == persistent_.get()) return;
   root.scene().removeRoot(root);

@@ -12,9 +12,11 @@
 //   systems' lateFrame (audio listener, rendering)
 //   deferred destroys, then systems' endFrame (scene loads)
 
+#include <concepts>
 #include <memory>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -121,6 +123,38 @@ class Runtime {
     return nullptr;
   }
 
+  // ---- the scene's one-of-a-kind controllers ----
+  // A controller publishes itself under a type (its own, or an interface it
+  // implements) and is read back by that type, null once its object is gone
+  // (destroyed, or its scene unloaded). Each Runtime has its own slots, so
+  // two games in one process never see each other's controllers.
+  template <class T>
+  void publish(T& controller, const Object& owner) {
+    controllers_[typeid(T)] = {owner.handle(), &controller};
+  }
+  template <std::derived_from<Object> T>
+  void publish(T& controller) {
+    publish<T>(controller, controller);
+  }
+  // Publishes only when no live controller holds the slot: the first one wins.
+  template <std::derived_from<Object> T>
+  void publishFirst(T& controller) {
+    if (!published<T>()) publish<T>(controller);
+  }
+  template <class T>
+  T* published() const {
+    auto it = controllers_.find(typeid(T));
+    if (it == controllers_.end() || !detail::resolve(it->second.owner)) return nullptr;
+    return static_cast<T*>(it->second.controller);
+  }
+  // Empties the slot when `controller` is the one in it.
+  template <class T>
+  void withdraw(const T& controller) {
+    auto it = controllers_.find(typeid(T));
+    if (it != controllers_.end() && static_cast<const void*>(it->second.controller) == &controller)
+      controllers_.erase(it);
+  }
+
   // ---- the loop ----
   // One frame of `realDeltaTime` seconds (cut to Time::kMaximumDeltaTime for
   // the scaled clocks).
@@ -158,6 +192,10 @@ class Runtime {
   struct SystemEntry {
     std::type_index id;
     std::unique_ptr<System> system;
+  };
+  struct ControllerSlot {
+    Handle owner;
+    void* controller;
   };
   struct PendingDestroy {
     Ref<GameObject> object;
@@ -204,6 +242,7 @@ class Runtime {
   std::unique_ptr<Scene> persistent_;
   std::unique_ptr<Scene> active_;
   std::vector<SystemEntry> systems_;
+  std::unordered_map<std::type_index, ControllerSlot> controllers_;
   CallList calls_[kCallKinds];
   int dispatching_ = 0;
   std::vector<Ref<Component>> pendingStarts_;

@@ -1,5 +1,6 @@
 #include "engine/nav/level_geometry.h"
 
+#include "engine/nav/nav_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 
@@ -10,6 +11,8 @@ NavBuildInput navInputFromStaticColliders(Scene& scene) {
   for (Collider* c : scene.findObjectsOfType<Collider>()) {
     if (!c->isActiveAndEnabled() || c->isTrigger()) continue;
     if (const Rigidbody* body = c->attachedRigidbody(); body && !body->isKinematic()) continue;
+    // A walking character's own body is not level: it would cut a hole where it stands.
+    if (c->gameObject().getComponentInParent<NavAgent>()) continue;
     const Transform& t = c->transform();
     const NavTransform placement{t.position(), t.rotation(), t.lossyScale()};
     if (auto* box = dynamic_cast<BoxCollider*>(c)) {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
-#include "engine/nav/nav_mesh_internal.h"
+#include "engine/nav/internal/nav_mesh_internal.h"
 
 namespace engine {
 

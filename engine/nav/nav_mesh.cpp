@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "engine/nav/nav_mesh_internal.h"
-#include "engine/nav/recast_convert.h"
+#include "engine/nav/internal/nav_mesh_internal.h"
+#include "engine/nav/internal/recast_convert.h"
 
 namespace engine {
 

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/nav/nav_mesh_internal.h"
+#include "engine/nav/internal/nav_mesh_internal.h"
 
 namespace engine::nav_detail {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/physics/world_impl.h"
+#include "engine/physics/internal/world_impl.h"
 
 namespace engine::physics_baseline {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/physics/internal/world_impl.h"
 #include "engine/physics/physics_world.h"
-#include "engine/physics/world_impl.h"
 
 namespace engine {
 

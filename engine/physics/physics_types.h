@@ -13,10 +13,13 @@
 namespace engine {
 
 // Weak handles: a destroyed body or collider reads as invalid, and its slot's
-// next occupant has a different generation. Zero-initialised means none.
+// next occupant has a different generation. Zero-initialised means none. A
+// handle also names the world that made it: giving it to another world is a
+// programmer error, stopped by a debug-build assert.
 struct BodyId {
   std::uint32_t index1 = 0;  // slot + 1
   std::uint32_t generation = 0;
+  std::uint32_t world = 0;
   constexpr bool isNull() const { return index1 == 0; }
   constexpr bool operator==(const BodyId&) const = default;
 };
@@ -24,10 +27,12 @@ struct BodyId {
 struct ColliderId {
   std::uint32_t index1 = 0;
   std::uint32_t generation = 0;
+  std::uint32_t world = 0;
   constexpr bool isNull() const { return index1 == 0; }
   constexpr bool operator==(const ColliderId&) const = default;
   constexpr bool operator<(const ColliderId& o) const {
-    return index1 != o.index1 ? index1 < o.index1 : generation < o.generation;
+    if (index1 != o.index1) return index1 < o.index1;
+    return generation != o.generation ? generation < o.generation : world < o.world;
   }
 };
 

@@ -5,8 +5,10 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <atomic>
 
-#include "engine/physics/world_impl.h"
+#include "engine/core/assert.h"
+#include "engine/physics/internal/world_impl.h"
 
 namespace engine {
 
@@ -118,7 +120,17 @@ ShapeDef physics_detail::sanitizedShape(ShapeDef s) {
 
 // --- Impl: construction and lookup --------------------------------------------
 
-Impl::Impl(const WorldDef& def) {
+namespace {
+// Never 0, so a zero-initialised handle names no world.
+std::uint32_t nextWorldId() {
+  static std::atomic<std::uint32_t> last{0};
+  std::uint32_t id = ++last;
+  while (id == 0) id = ++last;
+  return id;
+}
+}  // namespace
+
+Impl::Impl(const WorldDef& def) : worldId(nextWorldId()) {
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
@@ -148,7 +160,9 @@ Impl::~Impl() {
 }
 
 Impl::ColliderRec* Impl::collider(ColliderId id) {
-  if (id.index1 == 0 || id.index1 > colliders.size()) return nullptr;
+  if (id.isNull()) return nullptr;
+  KESTREL_ASSERT(id.world == worldId, "a collider id of another PhysicsWorld");
+  if (id.index1 > colliders.size()) return nullptr;
   ColliderRec& c = colliders[id.index1 - 1];
   return c.alive && c.generation == id.generation ? &c : nullptr;
 }
@@ -156,7 +170,9 @@ const Impl::ColliderRec* Impl::collider(ColliderId id) const {
   return const_cast<Impl*>(this)->collider(id);
 }
 Impl::BodyRec* Impl::body(BodyId id) {
-  if (id.index1 == 0 || id.index1 > bodies.size()) return nullptr;
+  if (id.isNull()) return nullptr;
+  KESTREL_ASSERT(id.world == worldId, "a body id of another PhysicsWorld");
+  if (id.index1 > bodies.size()) return nullptr;
   BodyRec& b = bodies[id.index1 - 1];
   return b.alive && b.generation == id.generation ? &b : nullptr;
 }
@@ -164,11 +180,11 @@ const Impl::BodyRec* Impl::body(BodyId id) const { return const_cast<Impl*>(this
 
 ColliderId Impl::colliderId(std::uint32_t slot) const {
   if (slot >= colliders.size()) return {};
-  return {slot + 1, colliders[slot].generation};
+  return {slot + 1, colliders[slot].generation, worldId};
 }
 BodyId Impl::bodyId(std::uint32_t slot) const {
   if (slot >= bodies.size()) return {};
-  return {slot + 1, bodies[slot].generation};
+  return {slot + 1, bodies[slot].generation, worldId};
 }
 
 std::uint32_t Impl::colliderSlotAt(const btCollisionObject* o, int childIndex) const {

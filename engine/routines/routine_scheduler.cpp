@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/assert.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -10,9 +11,15 @@ namespace engine {
 
 using detail::RoutineRecord;
 
+namespace {
+constexpr const char* kResumedByHand =
+    "a TimedRoutine resumed by hand: only its scheduler runs it (start it with startRoutine)";
+}
+
 // ---- awaiting ----
 
 std::suspend_always TimedRoutine::promise_type::await_transform(WaitSeconds w) {
+  KESTREL_ASSERT(record, kResumedByHand);
   const Time& t = record->scheduler->time();
   wait = Wait::Scaled;
   until = t.frameTime() + std::max(0.0f, math::finiteOr(w.seconds, 0.0f));
@@ -21,6 +28,7 @@ std::suspend_always TimedRoutine::promise_type::await_transform(WaitSeconds w) {
 }
 
 std::suspend_always TimedRoutine::promise_type::await_transform(WaitRealSeconds w) {
+  KESTREL_ASSERT(record, kResumedByHand);
   const Time& t = record->scheduler->time();
   wait = Wait::Real;
   until = t.frameUnscaledTime() + std::max(0.0f, math::finiteOr(w.seconds, 0.0f));
@@ -29,6 +37,7 @@ std::suspend_always TimedRoutine::promise_type::await_transform(WaitRealSeconds 
 }
 
 std::suspend_always TimedRoutine::promise_type::await_transform(WaitFrame) {
+  KESTREL_ASSERT(record, kResumedByHand);
   wait = Wait::Frame;
   fromFrame = record->scheduler->time().frameCount();
   return {};
@@ -60,6 +69,7 @@ RoutineScheduler::~RoutineScheduler() {
 }
 
 RoutineId RoutineScheduler::start(Component& host, std::string name, TimedRoutine routine) {
+  KESTREL_ASSERT(routine, "starting an empty TimedRoutine: one already started or awaited");
   RoutineRecord* r = startRecord(&host, std::move(name), std::move(routine), nullptr);
   return r ? RoutineId{r->id} : RoutineId{};
 }
@@ -88,6 +98,8 @@ RoutineRecord* RoutineScheduler::startRecord(Component* host, std::string name,
 }
 
 void RoutineScheduler::resume(RoutineRecord& r) {
+  KESTREL_ASSERT(!r.running, "a TimedRoutine resumed while it runs");
+  KESTREL_ASSERT(r.handle && !r.handle.done(), "a TimedRoutine resumed after it finished");
   r.running = true;
   ++resumeDepth_;
   r.handle.resume();

@@ -10,14 +10,17 @@
 //   startRoutine("swing", swing());
 //
 // Starting runs the routine synchronously to its first wait. A wait of 0
-// still yields one frame. Routines resume after the frame updates, and stop
-// when stopped by name, all at once, or when their component is disabled or
+// still yields one frame. A routine object runs once: starting or awaiting it
+// a second time, or resuming its handle by hand, is a programmer error. Routines resume after the
+// frame updates, and stop when stopped by name, all at once, or when their component is disabled or
 // destroyed; stopping one stops the child it awaits.
 
 #include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "engine/core/assert.h"
 
 namespace engine {
 
@@ -99,6 +102,7 @@ class TimedRoutine {
 
 inline TimedRoutine::promise_type::ChildAwaiter TimedRoutine::promise_type::await_transform(
     TimedRoutine&& child) {
+  KESTREL_ASSERT(child, "awaiting an empty TimedRoutine: one already started or awaited");
   return {*this, child.release()};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "engine/core/data_path.h"
 #include "engine/core/file_read.h"
@@ -64,11 +65,15 @@ class Builder {
   }
   const std::string& error() const { return error_; }
 
-  // Scenes and templates come only from regular files inside the data folder.
+  // Files come only from regular files; a template a file names must also lie
+  // inside the data folder (the file the caller names is the caller's own).
+  void trust(const std::filesystem::path& file) {
+    trusted_.insert(file.lexically_normal().string());
+  }
   const Value* loadFile(const std::filesystem::path& file, std::string& reason) {
     const std::string key = file.lexically_normal().string();
     if (auto it = files_.find(key); it != files_.end()) return it->second.get();
-    if (!isInsideFolder(file, dataDirectory()))
+    if (!trusted_.contains(key) && !isInsideFolder(file, dataDirectory()))
       return reason = "is outside the data folder " + dataDirectory().string(), nullptr;
     std::string text;
     if (!readRegularFile(file, text, reason)) return nullptr;
@@ -78,6 +83,7 @@ class Builder {
   }
 
   const Value* loadScene(const std::filesystem::path& file) {
+    trust(file);
     std::string reason;
     const Value* doc = loadFile(file, reason);
     if (!doc) fail(file.string() + ": " + reason);
@@ -118,6 +124,7 @@ class Builder {
 
   // The root of a template instance.
   GameObject* buildTemplate(const std::filesystem::path& path, Transform* parent, Scope& scope) {
+    trust(path);
     const Value instance(ValueMap{{"template", path.string()}});
     if (!withinObjectBudget(ValueList{instance})) return nullptr;
     return createObject(instance, parent, scope, path.string(), "");
@@ -405,8 +412,8 @@ class Builder {
     if (!ov.isMap()) return fail(where + ": an override must be a JSON object");
     const ValueMap& m = ov.asMap();
     static const char* const kOverrideKeys[] = {"path",     "component", "fields", "children",
-                                                "tag",      "layer",     "active", "position",
-                                                "rotation", "scale"};
+                                                "before",   "tag",       "layer",  "active",
+                                                "position", "rotation",  "scale"};
     bool placed = false;
     for (const auto& entry : m) {
       const std::string& key = entry.first;
@@ -414,7 +421,7 @@ class Builder {
                                       [&key](const char* k) { return key == k; });
       if (known == std::end(kOverrideKeys))
         return fail(where + ": unknown key '" + key + "' in an override");
-      placed = placed || known - std::begin(kOverrideKeys) >= 4;
+      placed = placed || known - std::begin(kOverrideKeys) >= 5;
     }
     std::string path;
     if (auto p = m.find("path"); p != m.end()) {
@@ -432,11 +439,24 @@ class Builder {
     auto f = m.find("fields");
     if (placed && c == m.end() && f == m.end() && m.find("children") == m.end()) return true;
     auto children = m.find("children");
+    // Added children go last, or in front of the child "before" names.
+    int insertAt = -1;
+    if (auto before = m.find("before"); before != m.end()) {
+      const Transform* sibling =
+          before->second.isString() ? target->find(before->second.asString()) : nullptr;
+      if (children == m.end() || !sibling || sibling->parent() != target)
+        return fail(where + ": override \"before\" names a child of '" + path +
+                    "' for its \"children\" to go in front of");
+      insertAt = sibling->siblingIndex();
+    }
     if (children != m.end()) {
       if (!children->second.isList()) return fail(where + ": override \"children\" must be a list");
       const std::string targetPath = path.empty() ? rootPath : rootPath + "/" + path;
-      for (const Value& entry : children->second.asList())
-        if (!createObject(entry, target, scope, file, targetPath)) return false;
+      for (const Value& entry : children->second.asList()) {
+        GameObject* child = createObject(entry, target, scope, file, targetPath);
+        if (!child) return false;
+        if (insertAt >= 0) child->transform().setSiblingIndex(insertAt++);
+      }
       if (c == m.end() && f == m.end()) return true;
     }
     if (c == m.end() || !c->second.isString() || f == m.end() || !f->second.isMap())
@@ -463,6 +483,7 @@ class Builder {
   std::map<const GameObject*, size_t> heldIndex_;
   std::vector<std::string> open_;  // templates being expanded, outermost first
   std::map<std::string, std::uint64_t> templateCounts_;
+  std::set<std::string> trusted_;
   size_t objectCount_ = 0;
   int level_ = 0;
   std::string error_;

@@ -34,7 +34,7 @@ void Footsteps::reflect(engine::TypeBuilder& t) {
       .field("woodLand", &Footsteps::woodLand)
       .field("waterLand", &Footsteps::waterLand)
       .field("stoneLand", &Footsteps::stoneLand)
-      .operation("FootstepSfx", &Footsteps::FootstepSfx);
+      .operation("FootstepSfx", &Footsteps::footstepSfx);
 }
 
 void Footsteps::start() {
@@ -56,7 +56,7 @@ engine::AudioClipPtr Footsteps::landingClip(const std::string& tag) const {
   return nullptr;
 }
 
-void Footsteps::FootstepSfx() {
+void Footsteps::footstepSfx() {
   const FPSRigidBodyWalker* w = walker_.get();
   const InputControl* in = input_.get();
   if (!w || !in || (vitals_ && vitals_->hitPoints <= 1)) return;

@@ -1,6 +1,6 @@
 #pragma once
 // Footstep and landing sounds by the surface under the player. The step
-// events of the animation assets call FootstepSfx; the walker asks for the
+// events of the animation assets named "FootstepSfx" call footstepSfx; the walker asks for the
 // landing clip of the surface it lands on.
 #include <string>
 #include <vector>
@@ -32,7 +32,7 @@ class Footsteps : public engine::Component {
   bool onTerrain = false;
 
   // One step, as a step event asks for it.
-  void FootstepSfx();
+  void footstepSfx();
   // The landing clip for a surface tag; null for the walker's own default.
   engine::AudioClipPtr landingClip(const std::string& tag) const;
   // Steps played so far (for read-outs and tests).

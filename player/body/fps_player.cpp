@@ -7,14 +7,12 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/graphic.h"
-#include "mission/game_configuration.h"
-#include "mission/game_controller.h"
+#include "player/body/body_events.h"
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/input_control.h"
 #include "player/body/smooth_mouse_look.h"
-#include "player/weapons/ironsights.h"
-#include "player/weapons/player_weapons.h"
-#include "player/weapons/weapon_behavior.h"
+#include "player/body/weapon_in_hand.h"
+#include "profile/game_configuration.h"
 
 namespace kestrel {
 
@@ -55,21 +53,21 @@ void FPSPlayer::reflect(engine::TypeBuilder& t) {
       .field("painLittle", &FPSPlayer::painLittle)
       .field("painBig", &FPSPlayer::painBig)
       .field("painDrown", &FPSPlayer::painDrown)
-      .field("die", &FPSPlayer::die)
+      .field("die", &FPSPlayer::dieSound)
       .field("dieDrown", &FPSPlayer::dieDrown)
       .field("hitMarker", &FPSPlayer::hitMarker)
       .field("enterBulletTimeFx", &FPSPlayer::enterBulletTimeFx)
       .field("exitBulletTimeFx", &FPSPlayer::exitBulletTimeFx)
       .field("cameraObj", &FPSPlayer::cameraObj)
       .field("painFade", &FPSPlayer::painFade)
-      .operation("ApplyDamage", &FPSPlayer::ApplyDamageAmount)
-      .operation("HealPlayer", &FPSPlayer::HealPlayerAmount)
-      .operation("Die", &FPSPlayer::Die)
-      .operation("UpdateHitTime", &FPSPlayer::UpdateHitTime)
-      .operation("ActivateBulletTime", &FPSPlayer::ActivateBulletTime)
-      .operation("UpdateHunger", &FPSPlayer::UpdateHunger)
-      .operation("UpdateThirst", &FPSPlayer::UpdateThirst)
-      .operation("RestartMap", &FPSPlayer::RestartMap);
+      .operation("ApplyDamage", &FPSPlayer::applyDamageAmount)
+      .operation("HealPlayer", &FPSPlayer::healPlayerAmount)
+      .operation("Die", &FPSPlayer::die)
+      .operation("UpdateHitTime", &FPSPlayer::updateHitTime)
+      .operation("ActivateBulletTime", &FPSPlayer::activateBulletTime)
+      .operation("UpdateHunger", &FPSPlayer::updateHunger)
+      .operation("UpdateThirst", &FPSPlayer::updateThirst)
+      .operation("RestartMap", &FPSPlayer::restartMap);
 }
 
 void FPSPlayer::awake() {
@@ -108,19 +106,7 @@ void FPSPlayer::start() {
   nextHungerPenalty_ = nextThirstPenalty_ = now;
 }
 
-namespace {
-
-WeaponBehavior* currentWeapon() {
-  PlayerWeapons* weapons = PlayerWeapons::instance.get();
-  return weapons ? weapons->CurrentWeaponBehaviorComponent.get() : nullptr;
-}
-
-Ironsights* viewModel() {
-  PlayerWeapons* weapons = PlayerWeapons::instance.get();
-  return weapons ? weapons->IronsightsComponent.get() : nullptr;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void FPSPlayer::playFx(const engine::AudioClipPtr& clip) {
   if (!clip) return;
@@ -164,7 +150,7 @@ void FPSPlayer::joltView(float damage, bool blocked, bool aimed) {
       Quaternion::slerp(cam->transform().localRotation(), target, amount));
 }
 
-void FPSPlayer::ApplyDamage(float damage, engine::Transform* attacker, bool isMeleeAttack) {
+void FPSPlayer::applyDamage(float damage, engine::Transform* attacker, bool isMeleeAttack) {
   if (!std::isfinite(damage)) {
     engine::logWarning("FPSPlayer: ignored damage that is not a number ({})", damage);
     return;
@@ -174,7 +160,8 @@ void FPSPlayer::ApplyDamage(float damage, engine::Transform* attacker, bool isMe
     return;
   }
   const float now = time().time();
-  WeaponBehavior* weapon = currentWeapon();
+  const WeaponInHandState held = weaponInHandState(runtime());
+  const WeaponInHandState* weapon = held.present ? &held : nullptr;
   const bool weaponBlocks = weapon && weapon->zoomIsBlock;
 
   // A weapon that blocks instead of aiming turns part of a hit from the front.
@@ -220,35 +207,35 @@ void FPSPlayer::ApplyDamage(float damage, engine::Transform* attacker, bool isMe
   if (hitPoints < 1) gameObject().sendMessage("Die");
 }
 
-void FPSPlayer::HealPlayer(float healAmt, bool isHungryThirsty) {
+void FPSPlayer::healPlayer(float healAmt, bool isHungryThirsty) {
   if (!std::isfinite(healAmt) || dead_ || hitPoints < 1) return;
   if (hitPoints + healAmt > maximumHitPoints)
     hitPoints = maximumHitPoints;
   else if (healAmt >= 0 || isHungryThirsty)
     hitPoints += healAmt;
   else
-    ApplyDamage(-healAmt);
+    applyDamage(-healAmt);
 }
 
-void FPSPlayer::Die() {
+void FPSPlayer::die() {
   if (dead_) return;
   dead_ = true;
   bulletTimeActive = false;
-  playFx(walker && walker->drowning ? dieDrown : die);
+  playFx(walker && walker->drowning ? dieDrown : dieSound);
   if (FPSRigidBodyWalker* w = walker.get()) {
     w->inputX = w->inputY = 0;
     w->cancelSprint = true;
   }
   stopRoutine("fadeIn");
-  if (GameController* gc = GameController::instance.get()) gc->setGameOver();
+  if (BodyEvents* events = bodyEvents(runtime())) events->playerDied();
 }
 
-void FPSPlayer::UpdateHitTime() {
+void FPSPlayer::updateHitTime() {
   hitTime = time().time();
   hitMarkerState = false;
 }
 
-engine::TimedRoutine FPSPlayer::ActivateBulletTime(float duration) {
+engine::TimedRoutine FPSPlayer::activateBulletTime(float duration) {
   if (bulletTimeActive) co_return;
   bulletTimeActive = true;
   const float started = time().time();
@@ -258,22 +245,22 @@ engine::TimedRoutine FPSPlayer::ActivateBulletTime(float duration) {
   }
 }
 
-void FPSPlayer::UpdateHunger(float points) {
+void FPSPlayer::updateHunger(float points) {
   hungerPoints = math::clamp(hungerPoints + math::finiteOr(points, 0), 0.0f, maxHungerPoints);
 }
 
-void FPSPlayer::UpdateThirst(float points) {
+void FPSPlayer::updateThirst(float points) {
   thirstPoints = math::clamp(thirstPoints + math::finiteOr(points, 0), 0.0f, maxThirstPoints);
 }
 
-void FPSPlayer::RestartMap() {
+void FPSPlayer::restartMap() {
   restarting = true;
   if (FPSRigidBodyWalker* w = walker.get()) w->inputX = w->inputY = 0;
   if (InputControl* in = input.get()) in->fireHold = false;
 }
 
 void FPSPlayer::autoFire() {
-  if (GameConfiguration::GetStringGameKeyValue("isManualShoot") == "YES") return;
+  if (GameConfiguration::getStringGameKeyValue("isManualShoot") == "YES") return;
   InputControl* in = input.get();
   engine::GameObject* cam = cameraObj.get();
   if (!in) return;
@@ -281,9 +268,9 @@ void FPSPlayer::autoFire() {
   if (cam && !(mouseLook && mouseLook->thirdPerson)) {
     const Vector3 from = cam->transform().position();
     Vector3 dir = cam->transform().rotation() * Vector3::forward();
-    if (const WeaponBehavior* weapon = currentWeapon();
-        weapon && weapon->weaponLookDirection.sqrMagnitude() > math::kEpsilon)
-      dir = weapon->weaponLookDirection.normalized();
+    if (const WeaponInHandState weapon = weaponInHandState(runtime());
+        weapon.present && weapon.weaponLookDirection.sqrMagnitude() > math::kEpsilon)
+      dir = weapon.weaponLookDirection.normalized();
     if (auto hit = engine::Physics(runtime()).raycast(from, dir, 1000, layerMask))
       onEnemy = hit->gameObject && hit->gameObject->layer() == 13;
   }
@@ -335,11 +322,11 @@ void FPSPlayer::meterStep(bool enabled, float& points, float maxPoints, float in
   }
   if (points >= maxPoints && hitPoints > 0 && now >= nextPenalty + dmgInterval) {
     nextPenalty = now;
-    HealPlayer(dmgAmt, true);
+    healPlayer(dmgAmt, true);
     flashPain(0.75f);
     if (hitPoints < 1) {
       if (callDieDirectly)
-        Die();
+        die();
       else
         gameObject().sendMessage("Die");
     }
@@ -349,16 +336,15 @@ void FPSPlayer::meterStep(bool enabled, float& points, float maxPoints, float in
 
 void FPSPlayer::zoomStep() {
   const InputControl* in = input.get();
-  const WeaponBehavior* weapon = currentWeapon();
-  const Ironsights* sights = viewModel();
-  if (sights) {
-    zoomDelay = sights->zoomMode == zoomType::hold     ? 0.0f
-                : sights->zoomMode == zoomType::toggle ? 999.0f
-                                                       : 0.4f;
+  const WeaponInHandState weapon = weaponInHandState(runtime());
+  if (weapon.hasSights) {
+    zoomDelay = weapon.zoomMode == ZoomType::hold     ? 0.0f
+                : weapon.zoomMode == ZoomType::toggle ? 999.0f
+                                                      : 0.4f;
   }
   // A press counts only with a weapon that aims, out of a reload, with the gun up.
-  const bool counts = (!weapon || weapon->canZoom) && !(sights && sights->reloading) &&
-                      !(walker && walker->hideWeapon);
+  const bool counts =
+      (!weapon.present || weapon.canZoom) && !weapon.reloading && !(walker && walker->hideWeapon);
   const bool held = in && in->zoomHold && counts;
   const float now = time().time();
   const float scale = time().timeScale();
@@ -380,17 +366,17 @@ void FPSPlayer::zoomStep() {
 }
 
 void FPSPlayer::crosshairStep() {
-  const WeaponBehavior* weapon = currentWeapon();
-  const Ironsights* sights = viewModel();
+  const WeaponInHandState held = weaponInHandState(runtime());
+  const WeaponInHandState* weapon = held.present ? &held : nullptr;
   const float now = time().time();
   const bool thirdPersonView = mouseLook && mouseLook->thirdPerson;
   const bool keepsCrosshair =
-      !weapon || (weapon->isMelee() && !weapon->zoomIsBlock) || thirdPersonView;
+      !weapon || (weapon->isMelee && !weapon->zoomIsBlock) || thirdPersonView;
   const bool zoomHides = zoomed && !(weapon && weapon->showZoomedCrosshair) &&
                          !(mouseLook && mouseLook->dzAiming && weapon && !weapon->zoomIsBlock);
-  if (!keepsCrosshair && ((sights && sights->reloading) || zoomHides))
+  if (!keepsCrosshair && (held.reloading || zoomHides))
     crosshairVisibleState = false;
-  else if (now - zoomStopTime > 0.2f && !(sights && sights->reloading))
+  else if (now - zoomStopTime > 0.2f && !held.reloading)
     crosshairVisibleState = true;
 }
 
@@ -399,10 +385,9 @@ void FPSPlayer::useStep() {
   engine::GameObject* cam = cameraObj.get();
   if (!in || !cam) return;
   const FPSRigidBodyWalker* w = walker.get();
-  const Ironsights* sights = viewModel();
-  const PlayerWeapons* weapons = PlayerWeapons::instance.get();
+  const WeaponInHandState held = weaponInHandState(runtime());
   const float now = time().time();
-  const bool busy = (sights && sights->reloading) || (weapons && weapons->switching) ||
+  const bool busy = held.reloading || held.switching ||
                     (w && ((w->canRun && w->inputY > 0) || now - w->sprintStopTime < 0.4f));
   const bool pressed = in->useHold && pickUpBtnState_;
   const bool released = !in->useHold && !pickUpBtnState_;
@@ -436,7 +421,7 @@ void FPSPlayer::update() {
   const float now = time().time();
   if (regenerateHealth && !dead_ && hitPoints < maxRegenHealth &&
       now > timeLastDamaged + healthRegenDelay)
-    HealPlayer(std::min(healthRegenRate * time().deltaTime(), maxRegenHealth - hitPoints));
+    healPlayer(std::min(healthRegenRate * time().deltaTime(), maxRegenHealth - hitPoints));
   meterStep(usePlayerHunger, hungerPoints, maxHungerPoints, hungerInterval, starveInterval,
             starveDmgAmt, nextHungerPoint_, nextHungerPenalty_, false);
   meterStep(usePlayerThirst, thirstPoints, maxThirstPoints, thirstInterval, thirstDmgInterval,

@@ -1,7 +1,7 @@
 #pragma once
 // The player's vitals: health, pain, death, regeneration, hunger and thirst,
 // plus the per-frame zoom state and auto-fire decision that the weapons read.
-// Every hazard hurts the player through ApplyDamage.
+// Every hazard hurts the player through applyDamage.
 #include <string>
 
 #include "engine/audio/audio_clip.h"
@@ -79,7 +79,7 @@ class FPSPlayer : public engine::Component {
   engine::Vector2 camCrosshairPos{0.5f, 0.5f};
 
   // ---- clips (scene files name data/audio recipes; a missing clip skips the sound) ----
-  engine::AudioClipPtr painLittle, painBig, painDrown, die, dieDrown, hitMarker;
+  engine::AudioClipPtr painLittle, painBig, painDrown, dieSound, dieDrown, hitMarker;
   engine::AudioClipPtr enterBulletTimeFx, exitBulletTimeFx;
 
   // ---- collaborators ----
@@ -91,21 +91,21 @@ class FPSPlayer : public engine::Component {
 
   // The one way to hurt the player. Damage that is not a finite number is
   // ignored; a dead player is not hurt again.
-  void ApplyDamage(float damage, engine::Transform* attacker = nullptr, bool isMeleeAttack = false);
+  void applyDamage(float damage, engine::Transform* attacker = nullptr, bool isMeleeAttack = false);
   // Named-operation form (ObjectMessage, bindings): no attacker, not melee.
-  void ApplyDamageAmount(float damage) { ApplyDamage(damage); }
-  void HealPlayer(float healAmt, bool isHungryThirsty = false);
-  void HealPlayerAmount(float healAmt) { HealPlayer(healAmt); }
+  void applyDamageAmount(float damage) { applyDamage(damage); }
+  void healPlayer(float healAmt, bool isHungryThirsty = false);
+  void healPlayerAmount(float healAmt) { healPlayer(healAmt); }
   // Runs once: later calls (a thirst penalty, a second message) do nothing.
-  void Die();
+  void die();
   bool isDead() const { return dead_; }
-  void UpdateHitTime();
+  void updateHitTime();
   // Uses made on "Usable" objects (for read-outs and tests).
   int usesMade = 0;
-  engine::TimedRoutine ActivateBulletTime(float duration);
-  void UpdateHunger(float points);
-  void UpdateThirst(float points);
-  void RestartMap();
+  engine::TimedRoutine activateBulletTime(float duration);
+  void updateHunger(float points);
+  void updateThirst(float points);
+  void restartMap();
 
   static void reflect(engine::TypeBuilder& t);
 

@@ -12,8 +12,7 @@
 #include "player/body/fps_player.h"
 #include "player/body/input_control.h"
 #include "player/body/smooth_mouse_look.h"
-#include "player/weapons/player_weapons.h"
-#include "player/weapons/weapon_behavior.h"
+#include "player/body/weapon_in_hand.h"
 
 namespace kestrel {
 
@@ -91,7 +90,7 @@ void FPSRigidBodyWalker::reflect(engine::TypeBuilder& t) {
       .field("catchBreath", &FPSRigidBodyWalker::catchBreath)
       .field("cameraObj", &FPSRigidBodyWalker::cameraObj)
       .field("leanCollider", &FPSRigidBodyWalker::leanCollider)
-      .operation("CalculateFallingDamage", &FPSRigidBodyWalker::CalculateFallingDamage);
+      .operation("CalculateFallingDamage", &FPSRigidBodyWalker::calculateFallingDamage);
 }
 
 void FPSRigidBodyWalker::awake() {
@@ -146,11 +145,10 @@ WalkerCommand FPSRigidBodyWalker::makeCommand() const {
     c.zoomed = p->zoomed;
   }
   if (const SmoothMouseLook* look = mouseLook.get()) c.lookPitch = look->inputY;
-  if (const PlayerWeapons* weapons = PlayerWeapons::instance.get())
-    if (const WeaponBehavior* weapon = weapons->CurrentWeaponBehaviorComponent.get()) {
-      c.weaponCanZoom = weapon->canZoom;
-      c.weaponCanJumpZoom = weapon->canJumpZoom;
-    }
+  if (const WeaponInHandState weapon = weaponInHandState(runtime()); weapon.present) {
+    c.weaponCanZoom = weapon.canZoom;
+    c.weaponCanJumpZoom = weapon.canJumpZoom;
+  }
   c.position = transform().position();
   c.velocity = body_ ? body_->velocity() : Vector3{};
   c.yaw = yawOf(transform().rotation());
@@ -177,10 +175,10 @@ WalkerTrace FPSRigidBodyWalker::makeTrace() const {
   return trace;
 }
 
-float FPSRigidBodyWalker::CalculateFallingDamage(float fallDistance) {
+float FPSRigidBodyWalker::calculateFallingDamage(float fallDistance) {
   const float damage = fallingDamage(*this, fallDistance);
   if (damage > 0)
-    if (FPSPlayer* p = fpsPlayer.get()) p->ApplyDamage(damage);
+    if (FPSPlayer* p = fpsPlayer.get()) p->applyDamage(damage);
   return damage;
 }
 
@@ -234,24 +232,20 @@ void FPSRigidBodyWalker::applyCapsuleHeight() {
 }
 
 void FPSRigidBodyWalker::weaponRulesBeforeStep(const WalkerCommand& cmd) {
-  PlayerWeapons* weapons = PlayerWeapons::instance.get();
-  WeaponBehavior* weapon = weapons ? weapons->CurrentWeaponBehaviorComponent.get() : nullptr;
-  if (!weapon) return;
+  WeaponInHand* weapons = weaponInHand(runtime());
+  const WeaponInHandState weapon = weapons ? weapons->weaponInHandState() : WeaponInHandState{};
+  if (!weapon.present) return;
   // A reload asked for while sprinting ends the sprint when the weapon can reload.
-  if (sprintActive && cmd.reloadPress && !sprintReload && weapon->CheckForReload())
+  if (sprintActive && cmd.reloadPress && !sprintReload && weapons->checkForReload())
     sprintActive = false;
-  if (weapon->meleeActive && sprintActive) {
+  if (weapon.meleeActive && sprintActive) {
     sprintActive = false;
     cancelSprint = true;
   }
 }
 
 void FPSRigidBodyWalker::weaponHidden() {
-  PlayerWeapons* weapons = PlayerWeapons::instance.get();
-  if (!weapons) return;
-  weapons->pullGrenadeState = weapons->grenadeThrownState = weapons->offhandThrowActive = false;
-  if (WeaponBehavior* weapon = weapons->CurrentWeaponBehaviorComponent.get())
-    weapon->CancelWeaponPull(false);
+  if (WeaponInHand* weapons = weaponInHand(runtime())) weapons->weaponLowered();
 }
 
 void FPSRigidBodyWalker::onCollisionStay(const engine::Collision& collision) {
@@ -293,7 +287,7 @@ void FPSRigidBodyWalker::fixedUpdate() {
   applyCapsuleHeight();
   if (r.raise > 0) transform().setPosition(transform().position() + Vector3{0, r.raise, 0});
   if (r.fallDamage > 0)
-    if (FPSPlayer* p = fpsPlayer.get()) p->ApplyDamage(r.fallDamage);
+    if (FPSPlayer* p = fpsPlayer.get()) p->applyDamage(r.fallDamage);
   if (r.landed) {
     playAt(landingClip());
     cameraTrigger("CamLand");

@@ -45,7 +45,7 @@ class FPSRigidBodyWalker : public engine::Component, public WalkerTuning, public
   // A snapshot of the body and input, as the rules take it.
   WalkerCommand makeCommand() const;
   WalkerTrace makeTrace() const;
-  float CalculateFallingDamage(float fallDistance);
+  float calculateFallingDamage(float fallDistance);
 
   static void reflect(engine::TypeBuilder& t);
 

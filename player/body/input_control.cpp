@@ -7,11 +7,11 @@
 #include "engine/input/input_system.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/ui/graphic.h"
-#include "mission/globals.h"
-#include "mission/level_controller.h"
+#include "player/body/body_events.h"
 #include "player/body/fps_player.h"
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/smooth_mouse_look.h"
+#include "profile/globals.h"
 
 namespace kestrel {
 
@@ -38,16 +38,16 @@ void InputControl::reflect(engine::TypeBuilder& t) {
       .field("BulletField", &InputControl::BulletField)
       .field("TogglerAutoShoot", &InputControl::TogglerAutoShoot)
       .field("GrenadeTxt", &InputControl::GrenadeTxt)
-      .operation("Shoot", &InputControl::Shoot)
-      .operation("Crouch", &InputControl::Crouch)
-      .operation("Zoom", &InputControl::Zoom)
-      .operation("Reload", &InputControl::Reload)
-      .operation("SwitchWeapon", &InputControl::SwitchWeapon)
-      .operation("SelectGrenade", &InputControl::SelectGrenade)
-      .operation("PickWeapon", &InputControl::PickWeapon)
-      .operation("WeaponOperateState", &InputControl::WeaponOperateState)
-      .operation("StopFire", &InputControl::StopFire)
-      .operation("MoveToNextPos", &InputControl::MoveToNextPos);
+      .operation("Shoot", &InputControl::shoot)
+      .operation("Crouch", &InputControl::crouch)
+      .operation("Zoom", &InputControl::zoom)
+      .operation("Reload", &InputControl::reload)
+      .operation("SwitchWeapon", &InputControl::switchWeapon)
+      .operation("SelectGrenade", &InputControl::selectGrenade)
+      .operation("PickWeapon", &InputControl::pickWeapon)
+      .operation("WeaponOperateState", &InputControl::weaponOperateState)
+      .operation("StopFire", &InputControl::stopFire)
+      .operation("MoveToNextPos", &InputControl::moveToNextPos);
 }
 
 void InputControl::awake() {
@@ -101,19 +101,19 @@ void InputAutoWalk::update() {
   if (auto* input = getComponent<InputControl>()) input->autoWalkStep();
 }
 
-void InputControl::WeaponOperateState(bool value) {
+void InputControl::weaponOperateState(bool value) {
   AutoShoot = value;
   if (engine::GameObject* b = ShootButton.get()) b->setActive(!value);
 }
 
-void InputControl::StopFire() {
+void InputControl::stopFire() {
   if (AutoShoot)
     Globals::canShoot = false;
   else
     CanShoot = false;
 }
 
-void InputControl::ShowPickUpButton(bool value, const std::string& data) {
+void InputControl::showPickUpButton(bool value, const std::string& data) {
   if (engine::GameObject* b = PickButton.get()) b->setActive(value);
   if (engine::GameObject* label = PickUpName.get())
     if (auto* text = label->getComponentInChildren<engine::Text>(true)) text->text = data;
@@ -129,11 +129,11 @@ void InputControl::setBulletInfo(int totalInClip, int remainingInMag) {
                                                     static_cast<float>(totalInClip), 0.0f));
 }
 
-float InputControl::AccelerateInput(float input) const {
+float InputControl::accelerateInput(float input) const {
   return input * std::fabs(input) * time().smoothDeltaTime() * 60.0f;
 }
 
-void InputControl::MoveToNextPos(engine::Ref<engine::GameObject> point) {
+void InputControl::moveToNextPos(engine::Ref<engine::GameObject> point) {
   engine::GameObject* target = point.get();
   if (!target || target == tempTransform.get()) return;
   tempTransform = point;
@@ -160,7 +160,7 @@ void InputControl::endAutoWalk() {
     agent->setEnabled(false);
   }
   changePoint = false;
-  if (LevelController* level = LevelController::instance.get()) level->AlertEnemies();
+  if (BodyEvents* events = bodyEvents(runtime())) events->playerArrived();
 }
 
 void InputControl::autoWalkStep() {

@@ -78,26 +78,26 @@ class InputControl : public engine::Component {
   engine::Ref<engine::GameObject> BulletField, TogglerAutoShoot, GrenadeTxt;
 
   // Setters bound by HUD buttons; each only stores its argument.
-  void Shoot(bool value) { CanShoot = value; }
-  void Crouch(bool value) { crouchHold = value; }
-  void Zoom(bool value) { zoomHold = value; }
-  void Reload(bool value) { reloadPress = value; }
-  void SwitchWeapon(bool value) { selectNextPress = value; }
-  void SelectGrenade(bool value) { grenadeHold = value; }
-  void PickWeapon(bool value) { useHold = usePress = value; }
+  void shoot(bool value) { CanShoot = value; }
+  void crouch(bool value) { crouchHold = value; }
+  void zoom(bool value) { zoomHold = value; }
+  void reload(bool value) { reloadPress = value; }
+  void switchWeapon(bool value) { selectNextPress = value; }
+  void selectGrenade(bool value) { grenadeHold = value; }
+  void pickWeapon(bool value) { useHold = usePress = value; }
   void setPointer(engine::Vector2 value) { myLook = value; }
 
   // Automatic shooting on (shoot button hidden) or off (shown).
-  void WeaponOperateState(bool value);
-  void StopFire();
-  void ShowPickUpButton(bool value, const std::string& data);
+  void weaponOperateState(bool value);
+  void stopFire();
+  void showPickUpButton(bool value, const std::string& data);
   // Label "remaining/total"; bar fill remaining / total (0 for an empty clip).
   void setBulletInfo(int totalInClip, int remainingInMag);
   // input * |input| * smoothed frame time * 60.
-  float AccelerateInput(float input) const;
+  float accelerateInput(float input) const;
 
   // Starts the automatic walk to `point`; the same waypoint twice starts one walk.
-  void MoveToNextPos(engine::Ref<engine::GameObject> point);
+  void moveToNextPos(engine::Ref<engine::GameObject> point);
   // One frame of the automatic walk (InputAutoWalk calls it after touch input).
   void autoWalkStep();
 

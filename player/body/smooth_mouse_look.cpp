@@ -4,10 +4,10 @@
 
 #include "engine/core/runtime.h"
 #include "engine/physics/rigidbody.h"
-#include "mission/game_configuration.h"
-#include "mission/profile.h"
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/input_control.h"
+#include "profile/game_configuration.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 
@@ -39,7 +39,7 @@ void SmoothMouseLook::setMouseData(engine::Vector2 data) {
   pointerY = data.y / 10;
 }
 
-float SmoothMouseLook::ClampAngle(float angle, float min, float max) {
+float SmoothMouseLook::clampAngle(float angle, float min, float max) {
   return math::clamp(std::fmod(math::finiteOr(angle, 0), 360.0f), min, max);
 }
 
@@ -93,8 +93,8 @@ void SmoothMouseLook::update() {
     rotationX += recoilX;
     recoilX = 0;
   }
-  rotationX = ClampAngle(rotationX, minimumX, maximumX);
-  rotationY = ClampAngle(rotationY, minimumY - recoilY, maximumY - recoilY);
+  rotationX = clampAngle(rotationX, minimumX, maximumX);
+  rotationY = clampAngle(rotationY, minimumY - recoilY, maximumY - recoilY);
   inputY = rotationY + recoilY;
   horizontalDelta = math::deltaAngle(oldYaw, rotationX);
 

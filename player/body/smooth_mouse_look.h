@@ -39,7 +39,7 @@ class SmoothMouseLook : public engine::Component {
   void allowAim(bool value) { canMouseLook = value; }
   void setMouseData(engine::Vector2 data);
   // The angle's remainder after division by 360 (sign kept), clamped.
-  static float ClampAngle(float angle, float min, float max);
+  static float clampAngle(float angle, float min, float max);
 
   static void reflect(engine::TypeBuilder& t);
 

@@ -46,31 +46,57 @@ void CamAndWeapAnims::lateUpdate() {
 
 void Ironsights::reflect(engine::TypeBuilder& t) {
   t.order(30);
+  // References, then every tuning value (the rest is running state).
   t.field("mainCamera", &Ironsights::mainCamera)
       .field("WeapCameraObj", &Ironsights::WeapCameraObj)
       .field("CamAndWeapAnimsComponent", &Ironsights::CamAndWeapAnimsComponent)
+      .field("CamAndWeapAnimator", &Ironsights::CamAndWeapAnimator)
       .field("WeaponPivotComponent", &Ironsights::WeaponPivotComponent)
+      .field("gun", &Ironsights::gun)
       .field("pivot", &Ironsights::pivot)
+      .field("aSource", &Ironsights::aSource)
       .field("defaultFov", &Ironsights::defaultFov)
       .field("sprintFov", &Ironsights::sprintFov)
       .field("weaponCamFovDiff", &Ironsights::weaponCamFovDiff)
       .field("zoomMode", &Ironsights::zoomMode)
+      .field("zoomSensitivity", &Ironsights::zoomSensitivity)
       .field("sightsUpSnd", &Ironsights::sightsUpSnd)
       .field("sightsDownSnd", &Ironsights::sightsDownSnd)
+      .field("walkPositionBob", &Ironsights::walkPositionBob)
+      .field("sprintPositionBob", &Ironsights::sprintPositionBob)
+      .field("crouchPositionBob", &Ironsights::crouchPositionBob)
+      .field("pronePositionBob", &Ironsights::pronePositionBob)
+      .field("zoomPositionBob", &Ironsights::zoomPositionBob)
+      .field("walkAngleBob", &Ironsights::walkAngleBob)
+      .field("sprintAngleBob", &Ironsights::sprintAngleBob)
+      .field("crouchAngleBob", &Ironsights::crouchAngleBob)
+      .field("proneAngleBob", &Ironsights::proneAngleBob)
+      .field("zoomAngleBob", &Ironsights::zoomAngleBob)
       .field("walkBobSpeed", &Ironsights::walkBobSpeed)
       .field("sprintBobSpeed", &Ironsights::sprintBobSpeed)
       .field("crouchBobSpeed", &Ironsights::crouchBobSpeed)
+      .field("proneBobSpeed", &Ironsights::proneBobSpeed)
       .field("zoomBobSpeed", &Ironsights::zoomBobSpeed)
+      .field("zoomBobSpeedCrouch", &Ironsights::zoomBobSpeedCrouch)
       .field("swimBobSpeedFactor", &Ironsights::swimBobSpeedFactor)
       .field("sprintStrafeRoll", &Ironsights::sprintStrafeRoll)
       .field("walkStrafeRoll", &Ironsights::walkStrafeRoll)
-      .field("gunup", &Ironsights::gunup);
-  t.operation("PlayIdleAnim", &Ironsights::PlayIdleAnim)
-      .operation("PlayWalkingAnim", &Ironsights::PlayWalkingAnim)
-      .operation("PlaySprintingAnim", &Ironsights::PlaySprintingAnim);
+      .field("lookRoll", &Ironsights::lookRoll)
+      .field("btLookRoll", &Ironsights::btLookRoll)
+      .field("swimLookRoll", &Ironsights::swimLookRoll)
+      .field("rollReturnSpeed", &Ironsights::rollReturnSpeed)
+      .field("rollReturnSpeedSwim", &Ironsights::rollReturnSpeedSwim)
+      .field("idleBobAmt", &Ironsights::idleBobAmt)
+      .field("swimBobAmt", &Ironsights::swimBobAmt)
+      .field("gunup", &Ironsights::gunup)
+      .field("landTime", &Ironsights::landTime)
+      .field("landAmt", &Ironsights::landAmt);
+  t.operation("PlayIdleAnim", &Ironsights::playIdleAnim)
+      .operation("PlayWalkingAnim", &Ironsights::playWalkingAnim)
+      .operation("PlaySprintingAnim", &Ironsights::playSprintingAnim);
 }
 
-PlayerWeapons* Ironsights::inventory() const { return PlayerWeapons::instance.get(); }
+PlayerWeapons* Ironsights::inventory() const { return PlayerWeapons::current(runtime()); }
 
 void Ironsights::setBobClip(bool idle, bool walking, bool sprinting) {
   engine::Animator* a = CamAndWeapAnimator.get();
@@ -79,9 +105,9 @@ void Ironsights::setBobClip(bool idle, bool walking, bool sprinting) {
   a->setBool("Walking", walking);
   a->setBool("Sprinting", sprinting);
 }
-void Ironsights::PlayIdleAnim() { setBobClip(true, false, false); }
-void Ironsights::PlayWalkingAnim() { setBobClip(false, true, false); }
-void Ironsights::PlaySprintingAnim() { setBobClip(false, false, true); }
+void Ironsights::playIdleAnim() { setBobClip(true, false, false); }
+void Ironsights::playWalkingAnim() { setBobClip(false, true, false); }
+void Ironsights::playSprintingAnim() { setBobClip(false, false, true); }
 
 void Ironsights::start() {
   if (!mainCamera) {
@@ -100,7 +126,7 @@ void Ironsights::start() {
     s.spatialBlend = 0;
     aSource = &s;
   }
-  PlayIdleAnim();
+  playIdleAnim();
 }
 
 void Ironsights::update() {
@@ -142,15 +168,15 @@ void Ironsights::update() {
   }
 
   // 4. Push-back after a shot.
-  if (now - w->shootStartTime < 0.1f)
+  if (now - w->state.shootStartTime < 0.1f)
     zPosRecNext = zoomed ? w->kickBackAmtZoom : w->kickBackAmtUnzoom;
   else
-    zPosRecNext = w->pullBackAmt != 0 ? w->pullBackAmt * w->fireHoldMult : 0;
+    zPosRecNext = w->pullBackAmt != 0 ? w->pullBackAmt * w->state.fireHoldMult : 0;
 
   // 5. Stance offsets and the bob clip.
   const bool crouchLow = h.crouched || h.camHeight < 0.85f * h.standingCamHeight;
   if (!h.moving) {
-    PlayIdleAnim();
+    playIdleAnim();
     nextFov = defaultFov;
     horizontalGunPosAmt = w->unzoomXPosition;
     if (sprintXPositionAmt > 0)
@@ -180,9 +206,9 @@ void Ironsights::update() {
     if (sprintBranch && h.fallingDistance < 0.75f) {
       if (!zoomed && !h.jumping && !h.cancelSprint && (!reloading || h.sprintReload)) {
         if (h.grounded)
-          PlaySprintingAnim();
+          playSprintingAnim();
         else
-          PlayIdleAnim();
+          playIdleAnim();
         nextFov = ((h.inputY > 0 || !h.sprintForwardOnly) && !h.prone) ? sprintFov : defaultFov;
         if (!reloading) {
           sprintXPositionAmt = m::moveTowards(sprintXPositionAmt, w->sprintXPosition, 16 * dt);
@@ -203,9 +229,9 @@ void Ironsights::update() {
       }
     } else {
       if (h.grounded)
-        PlayWalkingAnim();
+        playWalkingAnim();
       else
-        PlayIdleAnim();
+        playIdleAnim();
       gunRunUp = 1;
       sprintXPositionAmt = m::moveTowards(sprintXPositionAmt, 0, 16 * dt);
       nextFov = defaultFov;
@@ -270,12 +296,14 @@ void Ironsights::update() {
   moveInputAmt = m::moveTowards(moveInputAmt, moveInputSpeed, 3.5f * dt);
 
   // 10-11. Aimed or hip pose.
-  const bool lastRoundStage = w->lastReload && now - w->reloadLastStartTime < w->reloadLastTime;
+  const bool lastRoundStage =
+      w->state.lastReload && now - w->state.reloadLastStartTime < w->reloadLastTime;
   const bool blockCooling =
-      w->zoomIsBlock && !w->shootFromBlock && now - w->shootStartTime < w->fireRate;
-  const bool backstab = !zoomed && h.canBackstab && !w->shooting;
-  aimed_ = (zoomed || backstab) && h.hitPoints > 1 && now > inv->switchTime + w->readyTimeAmt &&
-           !reloading && w->weaponNumber != 0 && !w->unarmed && !blockCooling && !lastRoundStage;
+      w->zoomIsBlock && !w->shootFromBlock && now - w->state.shootStartTime < w->fireRate;
+  const bool backstab = !zoomed && h.canBackstab && !w->state.shooting;
+  aimed_ = (zoomed || backstab) && h.hitPoints > 1 &&
+           now > inv->switchTime + w->state.readyTimeAmt && !reloading && w->weaponNumber != 0 &&
+           !w->unarmed && !blockCooling && !lastRoundStage;
   auto playSights = [&](const engine::AudioClipPtr& clip) {
     if (engine::AudioSource* s = aSource.get(); s && clip) {
       s->pitch = t.timeScale();
@@ -448,7 +476,7 @@ void GunSway::reflect(engine::TypeBuilder& t) {
 void GunSway::update() {
   const engine::Time& t = time();
   const float dt = t.deltaTime();
-  PlayerWeapons* inv = PlayerWeapons::instance.get();
+  PlayerWeapons* inv = PlayerWeapons::current(runtime());
   WeaponBehavior* w = inv ? inv->CurrentWeaponBehaviorComponent.get() : nullptr;
   if (!inv || !w || t.timeScale() <= 0 || dt <= 0) return;
   WeaponHost& h = inv->host;
@@ -517,7 +545,8 @@ void GunSway::update() {
       localPitch, -3 * rollSpeed * m::deltaAngle(pitchTarget_, targetRotationPitch), 5 * dt);
   targetRotationRoll = localRoll;
 
-  zDamp = m::smoothDamp(zDamp, w->shooting ? w->randZkick : 0.0f, zDampVelocity_, 0.075f, dt);
+  zDamp = m::smoothDamp(zDamp, w->state.shooting ? w->state.randZkick : 0.0f, zDampVelocity_,
+                        0.075f, dt);
   camRoll_ = m::moveTowardsAngle(camRoll_, camAngles.z, 0.0625f * dt);
   transform().setRotation(engine::Quaternion::euler(camAngles.x + localPitch, camAngles.y,
                                                     zDamp + camRoll_ + localRoll - 10 * h.leanPos));
@@ -527,12 +556,22 @@ void GunSway::update() {
 
 void WeaponPivot::reflect(engine::TypeBuilder& t) {
   t.order(50);
-  t.field("neutralSpeed", &WeaponPivot::neutralSpeed)
+  t.field("verticalSpeed", &WeaponPivot::verticalSpeed)
+      .field("horizontalSpeed", &WeaponPivot::horizontalSpeed)
+      .field("swayAmount", &WeaponPivot::swayAmount)
+      .field("neutralSpeed", &WeaponPivot::neutralSpeed)
+      .field("animSpeed", &WeaponPivot::animSpeed)
+      .field("maxFreeAimFOV", &WeaponPivot::maxFreeAimFOV)
+      .field("swayLeadingFollowCrosshair", &WeaponPivot::swayLeadingFollowCrosshair)
+      .field("noDeadzoneAiming", &WeaponPivot::noDeadzoneAiming)
+      .field("deadzoneLooking", &WeaponPivot::deadzoneLooking)
+      .field("deadzoneZooming", &WeaponPivot::deadzoneZooming)
+      .field("swayLeadingMode", &WeaponPivot::swayLeadingMode)
       .field("pivot", &WeaponPivot::pivot)
       .field("childTransform", &WeaponPivot::childTransform)
       .field("animator", &WeaponPivot::animator);
-  t.operation("PlayJumpAnim", &WeaponPivot::PlayJumpAnim)
-      .operation("PlayLandAnim", &WeaponPivot::PlayLandAnim);
+  t.operation("PlayJumpAnim", &WeaponPivot::playJumpAnim)
+      .operation("PlayLandAnim", &WeaponPivot::playLandAnim);
 }
 
 void WeaponPivot::start() {
@@ -541,20 +580,20 @@ void WeaponPivot::start() {
   if (!animator) animator = getComponent<engine::Animator>();
 }
 
-void WeaponPivot::PlayJumpAnim() {
-  PlayerWeapons* inv = PlayerWeapons::instance.get();
+void WeaponPivot::playJumpAnim() {
+  PlayerWeapons* inv = PlayerWeapons::current(runtime());
   if (inv && inv->host.jumpingAnims && animator) animator->setTrigger("WeaponJump");
 }
 
-void WeaponPivot::PlayLandAnim() {
-  PlayerWeapons* inv = PlayerWeapons::instance.get();
+void WeaponPivot::playLandAnim() {
+  PlayerWeapons* inv = PlayerWeapons::current(runtime());
   if (inv && inv->host.jumpingAnims && animator) animator->setTrigger("WeaponLand");
 }
 
 void WeaponPivot::update() {
   const engine::Time& t = time();
   const float dt = t.deltaTime();
-  PlayerWeapons* inv = PlayerWeapons::instance.get();
+  PlayerWeapons* inv = PlayerWeapons::current(runtime());
   WeaponBehavior* w = inv ? inv->CurrentWeaponBehaviorComponent.get() : nullptr;
   if (!w || t.timeScale() <= 0 || dt <= 0) return;
   Ironsights* iron = inv->IronsightsComponent.get();

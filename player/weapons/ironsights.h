@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
+#include "player/body/weapon_in_hand.h"
 
 namespace engine {
 class Animator;
@@ -33,8 +34,6 @@ class CamAndWeapAnims : public engine::Component {
   void lateUpdate() override;
 };
 
-enum class zoomType { hold = 0, toggle = 1, both = 2 };
-
 class Ironsights : public engine::Component {
   KESTREL_COMPONENT(Ironsights)
 
@@ -52,7 +51,7 @@ class Ironsights : public engine::Component {
   float defaultFov = 75, sprintFov = 85, weaponCamFovDiff = 20;  // degrees
   float nextFov = 75, newFov = 75;
   float FovSmoothSpeed = 0.15f;  // s
-  zoomType zoomMode = zoomType::both;
+  ZoomType zoomMode = ZoomType::both;
   float zoomSensitivity = 0.5f;
   engine::AudioClipPtr sightsUpSnd, sightsDownSnd;
   bool zoomSfxState = true;
@@ -95,9 +94,9 @@ class Ironsights : public engine::Component {
 
   static void reflect(engine::TypeBuilder& t);
 
-  void PlayIdleAnim();
-  void PlayWalkingAnim();
-  void PlaySprintingAnim();
+  void playIdleAnim();
+  void playWalkingAnim();
+  void playSprintingAnim();
 
   // True while the aimed pose applies (decided every frame).
   bool aimedPose() const { return aimed_; }
@@ -164,8 +163,8 @@ class WeaponPivot : public engine::Component {
 
   static void reflect(engine::TypeBuilder& t);
 
-  void PlayJumpAnim();
-  void PlayLandAnim();
+  void playJumpAnim();
+  void playLandAnim();
 
  protected:
   void start() override;

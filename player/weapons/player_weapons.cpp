@@ -41,11 +41,11 @@ void PlayerWeapons::reflect(engine::TypeBuilder& t) {
       .field("cameraObj", &PlayerWeapons::cameraObj)
       .field("IronsightsComponent", &PlayerWeapons::IronsightsComponent)
       .field("CameraAnimatorComponent", &PlayerWeapons::CameraAnimatorComponent);
-  t.operation("UpdateTotalWeapons", &PlayerWeapons::UpdateTotalWeapons)
-      .operation("DropWeapon", &PlayerWeapons::DropWeapon)
-      .operation("DisplayGrenadeSwitch", &PlayerWeapons::DisplayGrenadeSwitch)
-      .operation("GiveAllWeaponsAndAmmo", &PlayerWeapons::GiveAllWeaponsAndAmmo)
-      .operation("grenadeclick", &PlayerWeapons::grenadeclick);
+  t.operation("UpdateTotalWeapons", &PlayerWeapons::updateTotalWeapons)
+      .operation("DropWeapon", &PlayerWeapons::dropWeaponAt)
+      .operation("DisplayGrenadeSwitch", &PlayerWeapons::displayGrenadeSwitch)
+      .operation("GiveAllWeaponsAndAmmo", &PlayerWeapons::giveAllWeaponsAndAmmo)
+      .operation("grenadeclick", &PlayerWeapons::grenadeClick);
 }
 
 WeaponBehavior* PlayerWeapons::weaponAt(int index) const {
@@ -64,19 +64,67 @@ engine::Transform* PlayerWeapons::cameraTransform() const {
   return cam ? &cam->transform() : nullptr;
 }
 
+PlayerWeapons* PlayerWeapons::current(engine::Runtime& runtime) {
+  return runtime.published<PlayerWeapons>();
+}
+
+void PlayerWeapons::publish() {
+  runtime().publish(*this);
+  runtime().publish<WeaponInHand>(*this, *this);
+}
+
+WeaponInHandState PlayerWeapons::weaponInHandState() const {
+  WeaponInHandState s;
+  s.switching = switching;
+  if (const Ironsights* sights = IronsightsComponent.get()) {
+    s.hasSights = true;
+    s.reloading = sights->reloading;
+    s.zoomMode = sights->zoomMode;
+  }
+  const WeaponBehavior* weapon = CurrentWeaponBehaviorComponent.get();
+  if (!weapon) return s;
+  s.present = true;
+  s.isMelee = weapon->isMelee();
+  s.meleeActive = weapon->state.meleeActive;
+  s.canZoom = weapon->canZoom;
+  s.canJumpZoom = weapon->canJumpZoom;
+  s.showZoomedCrosshair = weapon->showZoomedCrosshair;
+  s.zoomIsBlock = weapon->zoomIsBlock;
+  s.onlyBlockMelee = weapon->onlyBlockMelee;
+  s.hitCancelsBlock = weapon->hitCancelsBlock;
+  s.blockDefenseAmt = weapon->blockDefenseAmt;
+  s.blockCoverage = weapon->blockCoverage;
+  s.shootStartTime = weapon->state.shootStartTime;
+  s.fireRate = weapon->fireRate;
+  s.weaponLookDirection = weapon->state.weaponLookDirection;
+  return s;
+}
+
+bool PlayerWeapons::checkForReload() {
+  WeaponBehavior* weapon = CurrentWeaponBehaviorComponent.get();
+  return weapon && weapon->checkForReload();
+}
+
+void PlayerWeapons::weaponLowered() {
+  pullGrenadeState = grenadeThrownState = offhandThrowActive = false;
+  if (WeaponBehavior* weapon = CurrentWeaponBehaviorComponent.get())
+    weapon->cancelWeaponPull(false);
+}
+
 void PlayerWeapons::awake() {
-  instance = this;
+  publish();
   aSources_.clear();
   for (auto* s : gameObject().getComponents<engine::AudioSource>()) aSources_.emplace_back(s);
 }
 
 void PlayerWeapons::onDestroy() {
-  if (instance.get() == this) instance = nullptr;
+  runtime().withdraw(*this);
+  runtime().withdraw<WeaponInHand>(*this);
 }
 
 void PlayerWeapons::start() {
   // 1. Collaborators.
-  instance = this;
+  publish();
   if (!cameraObj) {
     cameraObj = runtime().findWithTag("MainCamera");
   }
@@ -121,7 +169,7 @@ void PlayerWeapons::start() {
     backup->droppable = false;
     backup->addsToTotalWeaps = false;
   }
-  UpdateTotalWeapons();
+  updateTotalWeapons();
 
   // 7. Sun light for the weapon's shading.
   if (!sunLightObj) {
@@ -135,10 +183,10 @@ void PlayerWeapons::start() {
 
 void PlayerWeapons::startSelectWeapon(int index, bool isOffhandThrow, bool endOffhandThrow) {
   if (!isActiveAndEnabled()) return;
-  startRoutine("SelectWeapon", SelectWeapon(index, isOffhandThrow, endOffhandThrow));
+  startRoutine("SelectWeapon", selectWeapon(index, isOffhandThrow, endOffhandThrow));
 }
 
-engine::TimedRoutine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow,
+engine::TimedRoutine PlayerWeapons::selectWeapon(int index, bool isOffhandThrow,
                                                  bool endOffhandThrow) {
   const engine::Time& t = time();
   Ironsights* iron = IronsightsComponent.get();
@@ -173,7 +221,7 @@ engine::TimedRoutine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow,
   if (current) {
     if (current->bulletsLeft < current->bulletsPerClip && current->reloading()) {
       trigger(animatorOf(current), "Neutral");
-      current->bulletsReloaded = 0;
+      current->state.bulletsReloaded = 0;
     }
     current->setReloading(false);
     current->stopRoutine("Reload");
@@ -197,7 +245,7 @@ engine::TimedRoutine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow,
   if (current && current->gameObject().activeInHierarchy()) {
     if (running) {
       trigger(animatorOf(current), "SprintBack");
-      current->sprintAnimState = true;
+      current->state.sprintAnimState = true;
     } else {
       trigger(animatorOf(current), "Switch");
     }
@@ -220,10 +268,10 @@ engine::TimedRoutine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow,
       CurrentWeaponBehaviorComponent = w;
       slot->setActive(true);
       if (endOffhandThrow) {
-        w->isOffhandThrow = true;
+        w->state.isOffhandThrow = true;
         switchTime = t.time() - 0.5f;
       }
-      w->InitializeWeapon();
+      w->initializeWeapon();
       currentWeapon = index;
       engine::Vector3 p = slot->transform().localPosition();
       p.y = 2 * p.y - 0.3f;
@@ -234,7 +282,7 @@ engine::TimedRoutine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow,
         if (iron) iron->switchMove = 0;
         if (host.sprintActive && host.moving) {
           trigger(animatorOf(w), "SprintBack");
-          w->sprintAnimState = true;
+          w->state.sprintAnimState = true;
         } else {
           trigger(animatorOf(w), "SwitchReverse");
         }
@@ -242,33 +290,33 @@ engine::TimedRoutine PlayerWeapons::SelectWeapon(int index, bool isOffhandThrow,
     } else {
       slot->transform().setPosition(transform().position());
       if (slot->activeSelf()) trigger(animatorOf(w), "SprintBack");
-      w->sprintState = true;
+      w->state.sprintState = true;
       slot->setActive(false);
     }
   }
 }
 
-engine::TimedRoutine PlayerWeapons::DisplayGrenadeSwitch() {
+engine::TimedRoutine PlayerWeapons::displayGrenadeSwitch() {
   co_await engine::waitSeconds(1);
   startSelectWeapon(prevWepToGrenIndex, false, true);
 }
 
-void PlayerWeapons::UpdateTotalWeapons() {
+void PlayerWeapons::updateTotalWeapons() {
   totalWeapons = 0;
   for (int i = 1; i < static_cast<int>(weaponOrder.size()); ++i)
     if (WeaponBehavior* w = weaponAt(i); w && w->haveWeapon && w->addsToTotalWeaps) ++totalWeapons;
 }
 
-void PlayerWeapons::GiveAllWeaponsAndAmmo() {
+void PlayerWeapons::giveAllWeaponsAndAmmo() {
   for (int i = 0; i < static_cast<int>(weaponOrder.size()); ++i)
     if (WeaponBehavior* w = weaponAt(i)) {
       w->haveWeapon = true;
       w->ammo = w->maxAmmo;
     }
-  UpdateTotalWeapons();
+  updateTotalWeapons();
 }
 
-void PlayerWeapons::grenadeclick() {
+void PlayerWeapons::grenadeClick() {
   auto slotObject = [this](int i) -> engine::GameObject* {
     return i >= 0 && i < static_cast<int>(weaponOrder.size())
                ? weaponOrder[static_cast<size_t>(i)].get()
@@ -280,7 +328,7 @@ void PlayerWeapons::grenadeclick() {
   if (first) first->setActive(true);
 }
 
-void PlayerWeapons::DropWeapon(int weapon) {
+void PlayerWeapons::dropWeaponAt(int weapon) {
   WeaponBehavior* w = weaponAt(weapon);
   if (!w || !w->haveWeapon) return;
   w->haveWeapon = false;
@@ -293,7 +341,7 @@ void PlayerWeapons::DropWeapon(int weapon) {
     strength = lastForward_ ? 4.0f : 2.0f;
   const bool realInHand = currentWeapon != 0 && currentWeapon != backupWeapon;
   if (realInHand || deadDropped) dropWeapon = true;
-  UpdateTotalWeapons();
+  updateTotalWeapons();
 
   if (!w->weaponDropObj.empty()) {
     const engine::Transform* cam = cameraTransform();
@@ -364,7 +412,7 @@ void PlayerWeapons::update() {
     if (WeaponBehavior* w = CurrentWeaponBehaviorComponent.get()) {
       startSelectWeapon(currentWeapon);
       trigger(animatorOf(w), "IdleForward");
-      w->gunAngleTarget = {};
+      w->state.gunAngleTarget = {};
       host.cameraAnglesAnim = {};
       if (w->bulletsToReload < 2 && currentWeapon != 0) trigger(animatorOf(w), "Neutral");
       if (auto* cam = CameraAnimatorComponent.get()) {
@@ -383,7 +431,7 @@ void PlayerWeapons::update() {
   WeaponBehavior* current = CurrentWeaponBehaviorComponent.get();
   if (t.timeSinceLevelLoad() > 2 && t.timeScale() > 0 && (host.grounded || !host.sprintActive) &&
       !switching && !host.toggleCameraHold &&
-      (!current || !current->shooting || host.hitPoints < 1) && !host.holdingObject)
+      (!current || !current->state.shooting || host.hitPoints < 1) && !host.holdingObject)
     inputStep();
   // 4. Timers.
   switching = now < switchTime + kSwitchBlock;
@@ -419,14 +467,14 @@ void PlayerWeapons::inputStep() {
       displayingGrenade = true;
       grenDisplayTime = now;
       startSelectWeapon(grenadeWeapon, true, false);
-      startRoutine("DisplayGrenadeSwitch", DisplayGrenadeSwitch());
+      startRoutine("DisplayGrenadeSwitch", displayGrenadeSwitch());
     }
   }
   // Off-hand grenade throw.
   WeaponBehavior* gren = GrenadeWeaponBehaviorComponent.get();
   if (gren && currentWeapon != grenadeWeapon && gren->ammo > 0 && !displayingGrenade &&
       host.grenadeHold && !pullGrenadeState && !host.cameraRotating) {
-    if (current) current->CancelWeaponPull(false);
+    if (current) current->cancelWeaponPull(false);
     offhandThrowActive = true;
     prevWepToGrenIndex = currentWeapon;
     startSelectWeapon(grenadeWeapon, true, false);
@@ -437,13 +485,13 @@ void PlayerWeapons::inputStep() {
   // Drop request.
   if (host.dropPress && currentWeapon != 0 && !pullGrenadeState && !host.sprintActive && current &&
       current->droppable && !current->dropWillDupe)
-    DropWeapon(currentWeapon);
+    dropWeaponAt(currentWeapon);
   // Death drop.
   if (host.hitPoints < 1 && !deadDropped && current) {
     current->droppable = true;
     if (auto* m = current->muzzleFlash.get()) m->setActive(false);
     deadDropped = true;
-    DropWeapon(currentWeapon);
+    dropWeaponAt(currentWeapon);
   }
   // Next, previous, direct.
   if (host.selectNextPress || (dropWeapon && totalWeapons > 0)) {

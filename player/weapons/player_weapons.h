@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
+#include "player/body/weapon_in_hand.h"
 #include "player/weapons/weapon_host.h"
 
 namespace engine {
@@ -20,11 +21,12 @@ namespace kestrel {
 class WeaponBehavior;
 class Ironsights;
 
-class PlayerWeapons : public engine::Component {
+class PlayerWeapons : public engine::Component, public WeaponInHand {
   KESTREL_COMPONENT(PlayerWeapons)
 
  public:
-  static inline engine::Ref<PlayerWeapons> instance;
+  // The scene's arsenal (the last one woken), or null.
+  static PlayerWeapons* current(engine::Runtime& runtime);
 
   std::vector<engine::Ref<engine::GameObject>> weaponOrder;
   std::vector<engine::Ref<engine::GameObject>> grenadeOrder;
@@ -67,20 +69,26 @@ class PlayerWeapons : public engine::Component {
 
   static void reflect(engine::TypeBuilder& t);
 
-  engine::TimedRoutine SelectWeapon(int index, bool isOffhandThrow, bool endOffhandThrow);
-  // Starts SelectWeapon under its name (the form other components call).
+  engine::TimedRoutine selectWeapon(int index, bool isOffhandThrow, bool endOffhandThrow);
+  // Starts selectWeapon as the routine "SelectWeapon" (the form other components call).
   void startSelectWeapon(int index, bool isOffhandThrow = false, bool endOffhandThrow = false);
-  void UpdateTotalWeapons();
-  void DropWeapon(int weapon);
-  engine::TimedRoutine DisplayGrenadeSwitch();
-  void GiveAllWeaponsAndAmmo();
-  void grenadeclick();
+  void updateTotalWeapons();
+  // Drops weapon number `weapon` as a pickup (the operation "DropWeapon").
+  void dropWeaponAt(int weapon);
+  engine::TimedRoutine displayGrenadeSwitch();
+  void giveAllWeaponsAndAmmo();
+  void grenadeClick();
 
   // The weapon of slot `index`, or null.
   WeaponBehavior* weaponAt(int index) const;
   // The audio sources on this object (fire, effects, second automatic fire).
   engine::AudioSource* source(int index) const;
   engine::Transform* cameraTransform() const;
+
+  // What the body reads of the weapon in hand.
+  WeaponInHandState weaponInHandState() const override;
+  bool checkForReload() override;
+  void weaponLowered() override;
   // Switches that passed the refusals, and those refused.
   int switchesStarted() const { return switchesStarted_; }
   int refusedSwitches() const { return refusedSwitches_; }
@@ -94,6 +102,7 @@ class PlayerWeapons : public engine::Component {
 
  private:
   friend class WeaponBehavior;
+  void publish();
   void inputStep();
   bool grenadeUsable(WeaponBehavior* grenade) const;
   int nextWeapon(bool afterDrop) const;

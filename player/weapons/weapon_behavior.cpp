@@ -9,7 +9,6 @@
 #include "engine/render/render_components.h"
 #include "player/weapons/ironsights.h"
 #include "player/weapons/player_weapons.h"
-#include "player/weapons/weapon_hits.h"
 
 namespace kestrel {
 
@@ -26,130 +25,179 @@ WeaponHost& fallbackHost() {
 
 }  // namespace
 
+namespace {
+
+// A base's member pointer converts to the component's, so each field of the
+// tuning and the stock reflects on its own under its scene name.
+template <class F>
+void tuningField(engine::TypeBuilder& t, const char* name, F WeaponTuning::*member) {
+  t.field<WeaponBehavior, F>(name, static_cast<F WeaponBehavior::*>(member));
+}
+template <class F>
+void stockField(engine::TypeBuilder& t, const char* name, F WeaponStock::*member) {
+  t.field<WeaponBehavior, F>(name, static_cast<F WeaponBehavior::*>(member));
+}
+
+}  // namespace
+
 void WeaponBehavior::reflect(engine::TypeBuilder& t) {
   t.order(20);
-  t.field("haveWeapon", &WeaponBehavior::haveWeapon)
-      .field("cycleSelect", &WeaponBehavior::cycleSelect)
-      .field("droppable", &WeaponBehavior::droppable)
-      .field("addsToTotalWeaps", &WeaponBehavior::addsToTotalWeaps)
-      .field("dropWillDupe", &WeaponBehavior::dropWillDupe)
-      .field("weaponNumber", &WeaponBehavior::weaponNumber)
-      .field("weaponDropObj", &WeaponBehavior::weaponDropObj)
-      .field("verticalWeapon", &WeaponBehavior::verticalWeapon)
-      .field("unarmed", &WeaponBehavior::unarmed)
-      .field("useLight", &WeaponBehavior::useLight)
-      .field("lightOn", &WeaponBehavior::lightOn)
-      .field("lightConeMesh", &WeaponBehavior::lightConeMesh)
+  stockField(t, "haveWeapon", &WeaponStock::haveWeapon);
+  stockField(t, "droppable", &WeaponStock::droppable);
+  stockField(t, "weaponNumber", &WeaponStock::weaponNumber);
+  stockField(t, "lightOn", &WeaponStock::lightOn);
+  stockField(t, "ammo", &WeaponStock::ammo);
+  stockField(t, "bulletsLeft", &WeaponStock::bulletsLeft);
+  tuningField(t, "cycleSelect", &WeaponTuning::cycleSelect);
+  tuningField(t, "addsToTotalWeaps", &WeaponTuning::addsToTotalWeaps);
+  tuningField(t, "dropWillDupe", &WeaponTuning::dropWillDupe);
+  tuningField(t, "weaponDropObj", &WeaponTuning::weaponDropObj);
+  tuningField(t, "verticalWeapon", &WeaponTuning::verticalWeapon);
+  tuningField(t, "unarmed", &WeaponTuning::unarmed);
+  tuningField(t, "useLight", &WeaponTuning::useLight);
+  tuningField(t, "damage", &WeaponTuning::damage);
+  tuningField(t, "force", &WeaponTuning::force);
+  tuningField(t, "range", &WeaponTuning::range);
+  tuningField(t, "fireRate", &WeaponTuning::fireRate);
+  tuningField(t, "projectileCount", &WeaponTuning::projectileCount);
+  tuningField(t, "projectilePoolIndex", &WeaponTuning::projectilePoolIndex);
+  tuningField(t, "projSpawnForward", &WeaponTuning::projSpawnForward);
+  tuningField(t, "projectileForce", &WeaponTuning::projectileForce);
+  tuningField(t, "pullProjectileForce", &WeaponTuning::pullProjectileForce);
+  tuningField(t, "minimumProjForce", &WeaponTuning::minimumProjForce);
+  tuningField(t, "projRotUp", &WeaponTuning::projRotUp);
+  tuningField(t, "projRotSide", &WeaponTuning::projRotSide);
+  tuningField(t, "fireOnRelease", &WeaponTuning::fireOnRelease);
+  tuningField(t, "pullTime", &WeaponTuning::pullTime);
+  tuningField(t, "releaseTime", &WeaponTuning::releaseTime);
+  tuningField(t, "maxHoldTime", &WeaponTuning::maxHoldTime);
+  tuningField(t, "fuseTime", &WeaponTuning::fuseTime);
+  tuningField(t, "semiAuto", &WeaponTuning::semiAuto);
+  tuningField(t, "burstFire", &WeaponTuning::burstFire);
+  tuningField(t, "burstAndAuto", &WeaponTuning::burstAndAuto);
+  tuningField(t, "fireModeSelectable", &WeaponTuning::fireModeSelectable);
+  tuningField(t, "burstShots", &WeaponTuning::burstShots);
+  tuningField(t, "fireableUnderwater", &WeaponTuning::fireableUnderwater);
+  tuningField(t, "silentShots", &WeaponTuning::silentShots);
+  tuningField(t, "bulletMask", &WeaponTuning::bulletMask);
+  tuningField(t, "shotOriginDist", &WeaponTuning::shotOriginDist);
+  tuningField(t, "shotSpread", &WeaponTuning::shotSpread);
+  tuningField(t, "useWeaponKick", &WeaponTuning::useWeaponKick);
+  tuningField(t, "kickUp", &WeaponTuning::kickUp);
+  tuningField(t, "kickSide", &WeaponTuning::kickSide);
+  tuningField(t, "kickRoll", &WeaponTuning::kickRoll);
+  tuningField(t, "useViewClimb", &WeaponTuning::useViewClimb);
+  tuningField(t, "viewClimbUp", &WeaponTuning::viewClimbUp);
+  tuningField(t, "viewClimbSide", &WeaponTuning::viewClimbSide);
+  tuningField(t, "viewClimbRight", &WeaponTuning::viewClimbRight);
+  tuningField(t, "useRecoilIncrease", &WeaponTuning::useRecoilIncrease);
+  tuningField(t, "shotsBeforeRecoil", &WeaponTuning::shotsBeforeRecoil);
+  tuningField(t, "viewKickIncrease", &WeaponTuning::viewKickIncrease);
+  tuningField(t, "aimDirRecoilIncrease", &WeaponTuning::aimDirRecoilIncrease);
+  tuningField(t, "meleeSwingDelay", &WeaponTuning::meleeSwingDelay);
+  tuningField(t, "offhandMeleeDamage", &WeaponTuning::offhandMeleeDamage);
+  tuningField(t, "zoomIsBlock", &WeaponTuning::zoomIsBlock);
+  tuningField(t, "shootFromBlock", &WeaponTuning::shootFromBlock);
+  tuningField(t, "blockDefenseAmt", &WeaponTuning::blockDefenseAmt);
+  tuningField(t, "blockCoverage", &WeaponTuning::blockCoverage);
+  tuningField(t, "onlyBlockMelee", &WeaponTuning::onlyBlockMelee);
+  tuningField(t, "hitCancelsBlock", &WeaponTuning::hitCancelsBlock);
+  tuningField(t, "canZoom", &WeaponTuning::canZoom);
+  tuningField(t, "canJumpZoom", &WeaponTuning::canJumpZoom);
+  tuningField(t, "zoomSensitivity", &WeaponTuning::zoomSensitivity);
+  tuningField(t, "zoomFOV", &WeaponTuning::zoomFOV);
+  tuningField(t, "zoomFOVDz", &WeaponTuning::zoomFOVDz);
+  tuningField(t, "zoomFOVTp", &WeaponTuning::zoomFOVTp);
+  tuningField(t, "showAimingCrosshair", &WeaponTuning::showAimingCrosshair);
+  tuningField(t, "showZoomedCrosshair", &WeaponTuning::showZoomedCrosshair);
+  tuningField(t, "readyTime", &WeaponTuning::readyTime);
+  tuningField(t, "schedulingTime", &WeaponTuning::schedulingTime);
+  tuningField(t, "fireSnd", &WeaponTuning::fireSnd);
+  tuningField(t, "meleeSnd", &WeaponTuning::meleeSnd);
+  tuningField(t, "noammoSnd", &WeaponTuning::noammoSnd);
+  tuningField(t, "pullSnd", &WeaponTuning::pullSnd);
+  tuningField(t, "fireVol", &WeaponTuning::fireVol);
+  tuningField(t, "useTracers", &WeaponTuning::useTracers);
+  tuningField(t, "tracerDist", &WeaponTuning::tracerDist);
+  tuningField(t, "tracerDistSwim", &WeaponTuning::tracerDistSwim);
+  tuningField(t, "spawnShell", &WeaponTuning::spawnShell);
+  tuningField(t, "muzzleLightDelay", &WeaponTuning::muzzleLightDelay);
+  tuningField(t, "muzzleLightReduction", &WeaponTuning::muzzleLightReduction);
+  tuningField(t, "unzoomXPosition", &WeaponTuning::unzoomXPosition);
+  tuningField(t, "unzoomYPosition", &WeaponTuning::unzoomYPosition);
+  tuningField(t, "unzoomZPosition", &WeaponTuning::unzoomZPosition);
+  tuningField(t, "zoomXPosition", &WeaponTuning::zoomXPosition);
+  tuningField(t, "zoomYPosition", &WeaponTuning::zoomYPosition);
+  tuningField(t, "zoomZPosition", &WeaponTuning::zoomZPosition);
+  tuningField(t, "backstabXPosition", &WeaponTuning::backstabXPosition);
+  tuningField(t, "backstabYPosition", &WeaponTuning::backstabYPosition);
+  tuningField(t, "backstabZPosition", &WeaponTuning::backstabZPosition);
+  tuningField(t, "crouchYPosition", &WeaponTuning::crouchYPosition);
+  tuningField(t, "crouchXPosition", &WeaponTuning::crouchXPosition);
+  tuningField(t, "crouchWalkYPosition", &WeaponTuning::crouchWalkYPosition);
+  tuningField(t, "walkYPosition", &WeaponTuning::walkYPosition);
+  tuningField(t, "sprintXPosition", &WeaponTuning::sprintXPosition);
+  tuningField(t, "sprintYPosition", &WeaponTuning::sprintYPosition);
+  tuningField(t, "sprintZPosition", &WeaponTuning::sprintZPosition);
+  tuningField(t, "walkBobPosition", &WeaponTuning::walkBobPosition);
+  tuningField(t, "walkBobAngles", &WeaponTuning::walkBobAngles);
+  tuningField(t, "sprintBobPosition", &WeaponTuning::sprintBobPosition);
+  tuningField(t, "sprintBobAngles", &WeaponTuning::sprintBobAngles);
+  tuningField(t, "crouchBobPosition", &WeaponTuning::crouchBobPosition);
+  tuningField(t, "crouchBobAngles", &WeaponTuning::crouchBobAngles);
+  tuningField(t, "proneBobPosition", &WeaponTuning::proneBobPosition);
+  tuningField(t, "proneBobAngles", &WeaponTuning::proneBobAngles);
+  tuningField(t, "zoomBobPosition", &WeaponTuning::zoomBobPosition);
+  tuningField(t, "zoomBobAngles", &WeaponTuning::zoomBobAngles);
+  tuningField(t, "swayAmountUnzoomed", &WeaponTuning::swayAmountUnzoomed);
+  tuningField(t, "swayAmountZoomed", &WeaponTuning::swayAmountZoomed);
+  tuningField(t, "idleSwayAmt", &WeaponTuning::idleSwayAmt);
+  tuningField(t, "swimIdleSwayAmt", &WeaponTuning::swimIdleSwayAmt);
+  tuningField(t, "zoomIdleSwayAmt", &WeaponTuning::zoomIdleSwayAmt);
+  tuningField(t, "strafeSideUnzoom", &WeaponTuning::strafeSideUnzoom);
+  tuningField(t, "strafeSideZoom", &WeaponTuning::strafeSideZoom);
+  tuningField(t, "strafeSideSprint", &WeaponTuning::strafeSideSprint);
+  tuningField(t, "kickBackAmtUnzoom", &WeaponTuning::kickBackAmtUnzoom);
+  tuningField(t, "kickBackAmtZoom", &WeaponTuning::kickBackAmtZoom);
+  tuningField(t, "pullBackAmt", &WeaponTuning::pullBackAmt);
+  tuningField(t, "verticalDZUpper", &WeaponTuning::verticalDZUpper);
+  tuningField(t, "verticalDZLower", &WeaponTuning::verticalDZLower);
+  tuningField(t, "horizontalDZ", &WeaponTuning::horizontalDZ);
+  tuningField(t, "maxAmmo", &WeaponTuning::maxAmmo);
+  tuningField(t, "bulletsPerClip", &WeaponTuning::bulletsPerClip);
+  tuningField(t, "bulletsToReload", &WeaponTuning::bulletsToReload);
+  tuningField(t, "doReload", &WeaponTuning::doReload);
+  tuningField(t, "nonReloadWeapon", &WeaponTuning::nonReloadWeapon);
+  tuningField(t, "meleeIfNoAmmo", &WeaponTuning::meleeIfNoAmmo);
+  tuningField(t, "reloadTime", &WeaponTuning::reloadTime);
+  tuningField(t, "reloadLastTime", &WeaponTuning::reloadLastTime);
+  tuningField(t, "offhandThrowReadyMod", &WeaponTuning::offhandThrowReadyMod);
+  tuningField(t, "reloadSnd", &WeaponTuning::reloadSnd);
+  tuningField(t, "reloadLastSnd", &WeaponTuning::reloadLastSnd);
+  tuningField(t, "readySnd", &WeaponTuning::readySnd);
+  tuningField(t, "PistolSprintAnim", &WeaponTuning::pistolSprintAnim);
+  tuningField(t, "tpUseShotgunAnims", &WeaponTuning::tpUseShotgunAnims);
+  t.field("lightConeMesh", &WeaponBehavior::lightConeMesh)
       .field("spot", &WeaponBehavior::spot)
       .field("point", &WeaponBehavior::point)
       .field("muzzleFlash", &WeaponBehavior::muzzleFlash)
       .field("muzzleLight", &WeaponBehavior::muzzleLight)
-      .field("shotOrigin", &WeaponBehavior::shotOrigin)
-      .field("damage", &WeaponBehavior::damage)
-      .field("force", &WeaponBehavior::force)
-      .field("range", &WeaponBehavior::range)
-      .field("fireRate", &WeaponBehavior::fireRate)
-      .field("projectileCount", &WeaponBehavior::projectileCount)
-      .field("projectilePoolIndex", &WeaponBehavior::projectilePoolIndex)
-      .field("projSpawnForward", &WeaponBehavior::projSpawnForward)
-      .field("projectileForce", &WeaponBehavior::projectileForce)
-      .field("pullProjectileForce", &WeaponBehavior::pullProjectileForce)
-      .field("minimumProjForce", &WeaponBehavior::minimumProjForce)
-      .field("projRotUp", &WeaponBehavior::projRotUp)
-      .field("projRotSide", &WeaponBehavior::projRotSide)
-      .field("fireOnRelease", &WeaponBehavior::fireOnRelease)
-      .field("pullTime", &WeaponBehavior::pullTime)
-      .field("releaseTime", &WeaponBehavior::releaseTime)
-      .field("maxHoldTime", &WeaponBehavior::maxHoldTime)
-      .field("fuseTime", &WeaponBehavior::fuseTime)
-      .field("semiAuto", &WeaponBehavior::semiAuto)
-      .field("burstFire", &WeaponBehavior::burstFire)
-      .field("burstAndAuto", &WeaponBehavior::burstAndAuto)
-      .field("fireModeSelectable", &WeaponBehavior::fireModeSelectable)
-      .field("burstShots", &WeaponBehavior::burstShots)
-      .field("fireableUnderwater", &WeaponBehavior::fireableUnderwater)
-      .field("silentShots", &WeaponBehavior::silentShots)
-      .field("bulletMask", &WeaponBehavior::bulletMask)
-      .field("shotOriginDist", &WeaponBehavior::shotOriginDist)
-      .field("shotSpread", &WeaponBehavior::shotSpread)
-      .field("useWeaponKick", &WeaponBehavior::useWeaponKick)
-      .field("kickUp", &WeaponBehavior::kickUp)
-      .field("kickSide", &WeaponBehavior::kickSide)
-      .field("kickRoll", &WeaponBehavior::kickRoll)
-      .field("useViewClimb", &WeaponBehavior::useViewClimb)
-      .field("viewClimbUp", &WeaponBehavior::viewClimbUp)
-      .field("viewClimbSide", &WeaponBehavior::viewClimbSide)
-      .field("viewClimbRight", &WeaponBehavior::viewClimbRight)
-      .field("useRecoilIncrease", &WeaponBehavior::useRecoilIncrease)
-      .field("shotsBeforeRecoil", &WeaponBehavior::shotsBeforeRecoil)
-      .field("viewKickIncrease", &WeaponBehavior::viewKickIncrease)
-      .field("aimDirRecoilIncrease", &WeaponBehavior::aimDirRecoilIncrease)
-      .field("meleeSwingDelay", &WeaponBehavior::meleeSwingDelay)
-      .field("offhandMeleeDamage", &WeaponBehavior::offhandMeleeDamage)
-      .field("zoomIsBlock", &WeaponBehavior::zoomIsBlock)
-      .field("shootFromBlock", &WeaponBehavior::shootFromBlock)
-      .field("canZoom", &WeaponBehavior::canZoom)
-      .field("canJumpZoom", &WeaponBehavior::canJumpZoom)
-      .field("zoomSensitivity", &WeaponBehavior::zoomSensitivity)
-      .field("zoomFOV", &WeaponBehavior::zoomFOV)
-      .field("zoomFOVDz", &WeaponBehavior::zoomFOVDz)
-      .field("zoomFOVTp", &WeaponBehavior::zoomFOVTp)
-      .field("showAimingCrosshair", &WeaponBehavior::showAimingCrosshair)
-      .field("showZoomedCrosshair", &WeaponBehavior::showZoomedCrosshair)
-      .field("readyTime", &WeaponBehavior::readyTime)
-      .field("fireSnd", &WeaponBehavior::fireSnd)
-      .field("meleeSnd", &WeaponBehavior::meleeSnd)
-      .field("noammoSnd", &WeaponBehavior::noammoSnd)
-      .field("pullSnd", &WeaponBehavior::pullSnd)
-      .field("fireVol", &WeaponBehavior::fireVol)
-      .field("useTracers", &WeaponBehavior::useTracers)
-      .field("tracerDist", &WeaponBehavior::tracerDist)
-      .field("tracerDistSwim", &WeaponBehavior::tracerDistSwim)
-      .field("spawnShell", &WeaponBehavior::spawnShell)
-      .field("unzoomXPosition", &WeaponBehavior::unzoomXPosition)
-      .field("unzoomYPosition", &WeaponBehavior::unzoomYPosition)
-      .field("unzoomZPosition", &WeaponBehavior::unzoomZPosition)
-      .field("zoomXPosition", &WeaponBehavior::zoomXPosition)
-      .field("zoomYPosition", &WeaponBehavior::zoomYPosition)
-      .field("zoomZPosition", &WeaponBehavior::zoomZPosition)
-      .field("sprintXPosition", &WeaponBehavior::sprintXPosition)
-      .field("sprintYPosition", &WeaponBehavior::sprintYPosition)
-      .field("sprintZPosition", &WeaponBehavior::sprintZPosition)
-      .field("swayAmountUnzoomed", &WeaponBehavior::swayAmountUnzoomed)
-      .field("swayAmountZoomed", &WeaponBehavior::swayAmountZoomed)
-      .field("kickBackAmtUnzoom", &WeaponBehavior::kickBackAmtUnzoom)
-      .field("kickBackAmtZoom", &WeaponBehavior::kickBackAmtZoom)
-      .field("pullBackAmt", &WeaponBehavior::pullBackAmt)
-      .field("ammo", &WeaponBehavior::ammo)
-      .field("maxAmmo", &WeaponBehavior::maxAmmo)
-      .field("bulletsLeft", &WeaponBehavior::bulletsLeft)
-      .field("bulletsPerClip", &WeaponBehavior::bulletsPerClip)
-      .field("bulletsToReload", &WeaponBehavior::bulletsToReload)
-      .field("doReload", &WeaponBehavior::doReload)
-      .field("nonReloadWeapon", &WeaponBehavior::nonReloadWeapon)
-      .field("meleeIfNoAmmo", &WeaponBehavior::meleeIfNoAmmo)
-      .field("reloadTime", &WeaponBehavior::reloadTime)
-      .field("reloadLastTime", &WeaponBehavior::reloadLastTime)
-      .field("offhandThrowReadyMod", &WeaponBehavior::offhandThrowReadyMod)
-      .field("reloadSnd", &WeaponBehavior::reloadSnd)
-      .field("reloadLastSnd", &WeaponBehavior::reloadLastSnd)
-      .field("readySnd", &WeaponBehavior::readySnd)
-      .field("PistolSprintAnim", &WeaponBehavior::PistolSprintAnim)
-      .field("tpUseShotgunAnims", &WeaponBehavior::tpUseShotgunAnims);
-  t.operation("Fire", &WeaponBehavior::Fire)
-      .operation("FireOneShot", &WeaponBehavior::FireOneShot)
-      .operation("WeaponKick", &WeaponBehavior::WeaponKick)
-      .operation("Reload", &WeaponBehavior::Reload)
-      .operation("CheckForReload", &WeaponBehavior::CheckForReload)
-      .operation("CancelWeaponPull", &WeaponBehavior::CancelWeaponPull)
-      .operation("InitializeWeapon", &WeaponBehavior::InitializeWeapon);
+      .field("shotOrigin", &WeaponBehavior::shotOrigin);
+  // Operations keep the names bindings and routines reach them by.
+  t.operation("Fire", &WeaponBehavior::fire)
+      .operation("FireOneShot", &WeaponBehavior::fireOneShot)
+      .operation("WeaponKick", &WeaponBehavior::weaponKick)
+      .operation("Reload", &WeaponBehavior::reload)
+      .operation("CheckForReload", &WeaponBehavior::checkForReload)
+      .operation("CancelWeaponPull", &WeaponBehavior::cancelWeaponPull)
+      .operation("InitializeWeapon", &WeaponBehavior::initializeWeapon);
 }
 
 // ---- collaborators ----
 
 PlayerWeapons* WeaponBehavior::inventory() const {
   if (auto* p = gameObject().getComponentInParent<PlayerWeapons>()) return p;
-  return PlayerWeapons::instance.get();
+  return PlayerWeapons::current(runtime());
 }
 
 WeaponHost* WeaponBehavior::host() const {
@@ -199,7 +247,9 @@ bool WeaponBehavior::hidden() const { return host()->hideWeapon; }
 
 bool WeaponBehavior::emptyThrow() const { return !doReload && !nonReloadWeapon && ammo <= 0; }
 
-bool WeaponBehavior::isReady() const { return time().time() - startTime > readyTimeAmt; }
+bool WeaponBehavior::isReady() const {
+  return time().time() - state.startTime > state.readyTimeAmt;
+}
 
 // ---- set-up ----
 
@@ -213,29 +263,28 @@ void WeaponBehavior::setUp() {
   bulletsLeft = isMelee() ? bulletsPerClip : engine::math::clamp(bulletsLeft, 0, bulletsPerClip);
   ammo = engine::math::clamp(ammo, 0, std::max(0, maxAmmo));
   bulletsToReload = engine::math::clamp(bulletsToReload, 0, std::max(0, bulletsPerClip));
-  liquidMask = bulletMask & ~engine::layerBit(kWaterLayer);
-  shootStartTime = -1;
-  shotSpreadAmt = shotSpread;
-  silentShotsSetUp_ = silentShots;
-  muzzleFlashReduction = semiAuto ? 3.5f : 6.5f;
-  if (projectileCount > 1) muzzleFlashReduction = 2;
-  recoveryTimeAmt = PistolSprintAnim ? 0.2f : 0.4f;
-  firingPauseMinimumTime = fireRate;
+  state.liquidMask = bulletMask & ~engine::layerBit(kWaterLayer);
+  state.shootStartTime = -1;
+  state.shotSpreadAmt = shotSpread;
+  state.silentShots = silentShots;
+  state.muzzleFlashReduction = semiAuto ? 3.5f : 6.5f;
+  if (projectileCount > 1) state.muzzleFlashReduction = 2;
+  state.recoveryTimeAmt = pistolSprintAnim ? 0.2f : 0.4f;
+  state.firingPauseMinimumTime = fireRate;
   if (auto* m = muzzleFlash.get()) m->setActive(false);
   if (auto* l = muzzleLight.get()) l->setActive(false);
 }
 
-void WeaponBehavior::InitializeWeapon() {
+void WeaponBehavior::initializeWeapon() {
   setUp();
   PlayerWeapons* inv = inventory();
-  WeaponHost& h = *host();
   const float now = time().time();
   if (engine::AudioSource* fire = source(0)) {
     fire->clip = fireSnd;
     fire->spatialBlend = 0;
   }
-  firingPauseMinimumTime = fireRate;
-  CancelWeaponPull(false);
+  state.firingPauseMinimumTime = fireRate;
+  cancelWeaponPull(false);
   if (useLight) {
     for (auto* part : {lightConeMesh.get(), spot.get(), point.get()})
       if (part) part->setActive(lightOn);
@@ -246,19 +295,18 @@ void WeaponBehavior::InitializeWeapon() {
       switching) {
     stopRoutine("Reload");
     setReloading(false);
-    startTime = now;
-    gunAngles_ = gunAngleTarget;
+    state.startTime = now;
+    gunAngles_ = state.gunAngleTarget;
     angleVelocity_ = {};
-    if (isOffhandThrow) {
-      isOffhandThrow = false;
-      readyTimeAmt = readyTime * offhandThrowReadyMod;
+    if (state.isOffhandThrow) {
+      state.isOffhandThrow = false;
+      state.readyTimeAmt = readyTime * offhandThrowReadyMod;
     } else {
-      readyTimeAmt = readyTime;
+      state.readyTimeAmt = readyTime;
       if (engine::AudioSource* fx = source(1); fx && readySnd) fx->playOneShot(readySnd, 1);
       if (!(inv && inv->offhandThrowActive)) trigger(animator(), "Ready");
     }
   }
-  (void)h;
 }
 
 // ---- per frame ----
@@ -274,21 +322,21 @@ void WeaponBehavior::step() {
   const float now = t.time();
 
   // 1. Input from the walker.
-  horizontal = h.inputX;
-  vertical = h.inputY;
+  state.horizontal = h.inputX;
+  state.vertical = h.inputY;
 
   // 2. Aim data.
   const engine::Transform* cam = inv->cameraTransform();
   const Vector3 camPos = cam ? cam->position() : transform().position();
   const engine::Transform* parent = transform().parent();
   const Vector3 forward = parent ? parent->forward() : transform().forward();
-  weaponLookDirection = ((camPos + forward * 20.0f) - camPos).normalized();
+  state.weaponLookDirection = ((camPos + forward * 20.0f) - camPos).normalized();
   if (auto* so = shotOrigin.get()) {
-    origin = so->transform().position();
+    state.origin = so->transform().position();
   } else if (auto* mf = muzzleFlash.get()) {
-    origin = mf->transform().position() - mf->transform().forward() * shotOriginDist;
+    state.origin = mf->transform().position() - mf->transform().forward() * shotOriginDist;
   } else {
-    origin = camPos;
+    state.origin = camPos;
   }
 
   // 3. A thrown weapon with nothing left to throw is put away (its model
@@ -308,38 +356,39 @@ void WeaponBehavior::step() {
   // 5. Trigger bookkeeping.
   engine::AudioSource* fx = source(1);
   if (!h.fireHold) {
-    waterFireState = false;
-    cantFireState = true;
-    semiState = false;
-    if (now - oldTimeStamp_ >= 2 || !oldTimeChecked) {
-      oldTime = static_cast<float>(audioClock());
+    state.waterFireState = false;
+    state.cantFireState = true;
+    state.semiState = false;
+    if (now - oldTimeStamp_ >= 2 || !state.oldTimeChecked) {
+      state.oldTime = static_cast<float>(audioClock());
       oldTimeStamp_ = now;
-      oldTimeChecked = true;
+      state.oldTimeChecked = true;
     }
   } else if (bulletsLeft <= 0 && ammo <= 0 && doReload && !meleeIfNoAmmo) {
     engine::Animator* a = animator();
     const float animTime = a ? a->currentNormalizedTime() : 1.0f;
-    if (cantFireState && animTime > 0.65f) {
+    if (state.cantFireState && animTime > 0.65f) {
       if (fx && noammoSnd) fx->playOneShot(noammoSnd, 1);
       ++clicks_;
-      cantFireState = false;
-      shooting = false;
+      state.cantFireState = false;
+      state.shooting = false;
     }
   }
 
-  if (lastReload && now - reloadLastStartTime >= reloadLastTime) lastReload = false;
+  if (state.lastReload && now - state.reloadLastStartTime >= reloadLastTime)
+    state.lastReload = false;
 
   // 6. The burst-of-fire count fades after a pause.
-  if (now - shootStartTime > fireRate + 0.2f) bulletsJustFired = 0;
+  if (now - state.shootStartTime > fireRate + 0.2f) state.bulletsJustFired = 0;
 
   // 7. Running animation.
   const bool loweredForRun =
-      !canShoot && !hidden() && !h.crouched && !reloading() && !h.cancelSprint && h.moving;
+      !state.canShoot && !hidden() && !h.crouched && !reloading() && !h.cancelSprint && h.moving;
   if (loweredForRun && !sprintAnimPlayed_) {
     trigger(animator(), "Sprinting");
     sprintAnimPlayed_ = true;
     inv->sprintSwitchTime = now;
-  } else if (canShoot && sprintAnimPlayed_) {
+  } else if (state.canShoot && sprintAnimPlayed_) {
     trigger(animator(), "SprintingReverse");
     sprintAnimPlayed_ = false;
     inv->sprintSwitchTime = now;
@@ -348,10 +397,10 @@ void WeaponBehavior::step() {
   // 8. Pitch follows the time scale.
   if (fx) fx->pitch = t.timeScale();
   for (int i : {0, 2})
-    if (engine::AudioSource* s = source(i)) s->pitch = firePitch * t.timeScale();
+    if (engine::AudioSource* s = source(i)) s->pitch = state.firePitch * t.timeScale();
 
   // 9. Reload request.
-  if (h.reloadPress && CheckForReload()) sprintReloadState = true;
+  if (h.reloadPress && checkForReload()) state.sprintReloadState = true;
 
   // 10. Pull and release of thrown weapons.
   if (fireOnRelease) fireOnReleaseStep();
@@ -362,16 +411,16 @@ void WeaponBehavior::step() {
   muzzleStep(now, t.deltaTime());
 
   // 12. Shooting fades 0.2 s after the last shot.
-  if (now - shootStartTime > 0.2f) shooting = false;
+  if (now - state.shootStartTime > 0.2f) state.shooting = false;
 
   // 13. Weapon angles ease toward their target.
   const float dt = t.deltaTime();
-  gunAngles_.x =
-      engine::math::smoothDampAngle(gunAngles_.x, gunAngleTarget.x, angleVelocity_.x, 0.14f, dt);
-  gunAngles_.y =
-      engine::math::smoothDampAngle(gunAngles_.y, gunAngleTarget.y, angleVelocity_.y, 0.14f, dt);
-  gunAngles_.z =
-      engine::math::smoothDampAngle(gunAngles_.z, gunAngleTarget.z, angleVelocity_.z, 0.14f, dt);
+  gunAngles_.x = engine::math::smoothDampAngle(gunAngles_.x, state.gunAngleTarget.x,
+                                               angleVelocity_.x, 0.14f, dt);
+  gunAngles_.y = engine::math::smoothDampAngle(gunAngles_.y, state.gunAngleTarget.y,
+                                               angleVelocity_.y, 0.14f, dt);
+  gunAngles_.z = engine::math::smoothDampAngle(gunAngles_.z, state.gunAngleTarget.z,
+                                               angleVelocity_.z, 0.14f, dt);
   transform().setLocalRotation(engine::Quaternion::euler(gunAngles_));
 }
 
@@ -385,10 +434,10 @@ void WeaponBehavior::decideCanShoot() {
   PlayerWeapons* inv = inventory();
   Ironsights* iron = ironsights();
   const float now = time().time();
-  const bool wasRaised = canShoot;
+  const bool wasRaised = state.canShoot;
   bool raised = true;
   if (h.hideWeapon) {
-    CancelWeaponPull(false);
+    cancelWeaponPull(false);
     if (inv) inv->pullGrenadeState = inv->grenadeThrownState = inv->offhandThrowActive = false;
     if (h.lowerGunForClimb) {
       if (iron) iron->climbMove = isMelee() ? -1.4f : -0.4f;
@@ -406,26 +455,26 @@ void WeaponBehavior::decideCanShoot() {
     }
   }
   if (emptyThrow()) raised = false;
-  canShoot = raised;
-  if (raised && !wasRaised) recoveryTime = now;
-  if (raised && !reloading()) sprintReloadState = false;
+  state.canShoot = raised;
+  if (raised && !wasRaised) state.recoveryTime = now;
+  if (raised && !reloading()) state.sprintReloadState = false;
 }
 
 // ---- reloading ----
 
-bool WeaponBehavior::CheckForReload() {
+bool WeaponBehavior::checkForReload() {
   WeaponHost& h = *host();
   const float now = time().time();
   if (reloading() || ammo <= 0 || !doReload || bulletsLeft >= bulletsPerClip) return false;
-  if (now - shootStartTime <= fireRate || h.fireHold) return false;
+  if (now - state.shootStartTime <= fireRate || h.fireHold) return false;
   if (!isActiveAndEnabled()) return false;
-  sprintReloadState = true;
-  startRoutine("Reload", Reload());
+  state.sprintReloadState = true;
+  startRoutine("Reload", reload());
   return true;
 }
 
 void WeaponBehavior::reloadChecks() {
-  if (!doReload || offhandMeleeActive) return;
+  if (!doReload || state.offhandMeleeActive) return;
   WeaponHost& h = *host();
   PlayerWeapons* inv = inventory();
   const float now = time().time();
@@ -435,17 +484,18 @@ void WeaponBehavior::reloadChecks() {
     return;
   }
   if (reloading()) {
-    if (reloadsRoundByRound() && h.fireHold && bulletsReloaded >= 2 * bulletsToReload &&
-        now - reloadEndTime >= reloadTime) {
+    if (reloadsRoundByRound() && h.fireHold && state.bulletsReloaded >= 2 * bulletsToReload &&
+        now - state.reloadEndTime >= reloadTime) {
       interruptReload();
     } else if (h.hideWeapon) {
       interruptReload();
     }
     return;
   }
-  if (bulletsLeft < 1 && now - shootStartTime > fireRate && (canShoot || h.sprintReload) &&
-      ammo > 0 && !(inv && inv->switching) && !h.hideWeapon && isReady()) {
-    startRoutine("Reload", Reload());
+  if (bulletsLeft < 1 && now - state.shootStartTime > fireRate &&
+      (state.canShoot || h.sprintReload) && ammo > 0 && !(inv && inv->switching) && !h.hideWeapon &&
+      isReady()) {
+    startRoutine("Reload", reload());
   }
 }
 
@@ -455,11 +505,11 @@ void WeaponBehavior::interruptReload() {
   stopRoutine("Reload");
   const bool roundByRound = reloadsRoundByRound();
   if (roundByRound) {
-    reloadStartTime = reloadEndTime = reloadLastStartTime = -16;
-    bulletsReloaded = 0;
+    state.reloadStartTime = state.reloadEndTime = state.reloadLastStartTime = -16;
+    state.bulletsReloaded = 0;
   }
   cameraTrigger(inventory(), "CamIdle");
-  if (roundByRound || now - reloadStartTime < reloadTime * 0.5f || sprintReloadState) {
+  if (roundByRound || now - state.reloadStartTime < reloadTime * 0.5f || state.sprintReloadState) {
     if (engine::AudioSource* fx = source(1)) {
       fx->stop();
       fx->clip = nullptr;
@@ -470,18 +520,20 @@ void WeaponBehavior::interruptReload() {
     const int moved = std::min(missing, ammo);
     bulletsLeft += moved;
     ammo -= moved;
-    sprintReloadState = true;
+    state.sprintReloadState = true;
   }
 }
 
-engine::TimedRoutine WeaponBehavior::Reload() {
+engine::TimedRoutine WeaponBehavior::reload() {
   WeaponHost& h = *host();
   PlayerWeapons* inv = inventory();
   const engine::Time& t = time();
-  const bool sprintBlocks = h.sprintActive &&
-                            (std::fabs(horizontal) > 0.75f || std::fabs(vertical) > 0.75f) &&
-                            !h.cancelSprint && !h.sprintReload;
-  if (offhandMeleeActive || h.hideWeapon || t.timeSinceLevelLoad() < 2 || ammo < 1 || sprintBlocks)
+  const bool sprintBlocks =
+      h.sprintActive &&
+      (std::fabs(state.horizontal) > 0.75f || std::fabs(state.vertical) > 0.75f) &&
+      !h.cancelSprint && !h.sprintReload;
+  if (state.offhandMeleeActive || h.hideWeapon || t.timeSinceLevelLoad() < 2 || ammo < 1 ||
+      sprintBlocks)
     co_return;
   const bool roundByRound = reloadsRoundByRound();
   if (roundByRound && bulletsToReload < 1) {
@@ -497,56 +549,56 @@ engine::TimedRoutine WeaponBehavior::Reload() {
       fx->volume = 1;
       fx->play();
     }
-    const char* camAnim = PistolSprintAnim                           ? "CamReloadPistol"
+    const char* camAnim = pistolSprintAnim                           ? "CamReloadPistol"
                           : (weaponNumber >= 5 && weaponNumber <= 7) ? "CamReloadAK47"
                                                                      : "CamReloadMP5";
     cameraTrigger(inv, camAnim);
     trigger(animator(), "Reload");
   }
   setReloading(true);
-  reloadStartTime = t.time();
-  burstState = false;
-  burstShotsFired = 0;
-  if (!roundByRound || bulletsReloaded > 0) co_await engine::waitSeconds(reloadTime);
+  state.reloadStartTime = t.time();
+  state.burstState = false;
+  state.burstShotsFired = 0;
+  if (!roundByRound || state.bulletsReloaded > 0) co_await engine::waitSeconds(reloadTime);
 
-  bulletsNeeded = bulletsPerClip - bulletsLeft;
+  state.bulletsNeeded = bulletsPerClip - bulletsLeft;
   if (!roundByRound) {
     setReloading(false);
-    if (ammo < bulletsNeeded) {
+    if (ammo < state.bulletsNeeded) {
       bulletsLeft += ammo;
       ammo = 0;
     } else {
-      ammo -= bulletsNeeded;
+      ammo -= state.bulletsNeeded;
       bulletsLeft = bulletsPerClip;
     }
     co_return;
   }
 
-  const bool topUp = bulletsNeeded < bulletsToReload;
-  const int amount = topUp ? bulletsNeeded : bulletsToReload;
+  const bool topUp = state.bulletsNeeded < bulletsToReload;
+  const int amount = topUp ? state.bulletsNeeded : bulletsToReload;
   if (ammo < amount) {
     bulletsLeft += ammo;
     ammo = 0;
   } else {
     ammo -= amount;
     bulletsLeft = topUp ? bulletsPerClip : bulletsLeft + amount;
-    bulletsReloaded += bulletsToReload;
+    state.bulletsReloaded += bulletsToReload;
   }
-  if (bulletsNeeded < 1) {
+  if (state.bulletsNeeded < 1) {
     setReloading(false);
-    bulletsReloaded = 0;
+    state.bulletsReloaded = 0;
     co_return;
   }
   ++reloadSteps_;
-  startRoutine("Reload", Reload());
+  startRoutine("Reload", reload());
   trigger(animator(), "Reload");
   cameraTrigger(inv, "CamReloadSingle");
   engine::AudioClipPtr clip;
-  if (bulletsNeeded <= bulletsToReload || ammo <= 0) {
+  if (state.bulletsNeeded <= bulletsToReload || ammo <= 0) {
     clip = reloadLastSnd;
     trigger(animator(), "Neutral");
-    reloadLastStartTime = t.time();
-    lastReload = true;
+    state.reloadLastStartTime = t.time();
+    state.lastReload = true;
     setReloading(false);
   } else {
     clip = reloadSnd;
@@ -556,12 +608,12 @@ engine::TimedRoutine WeaponBehavior::Reload() {
     fx->playOneShot(clip, 1);
   }
   lastStepClip_ = clip ? clip->name() : std::string();
-  reloadEndTime = t.time();
+  state.reloadEndTime = t.time();
 }
 
-void WeaponBehavior::CancelWeaponPull(bool neutralAnim) {
-  fireOnReleaseState = releaseAnimState = pullAnimState = false;
-  fireHoldTimer = fireHoldMult = 0;
+void WeaponBehavior::cancelWeaponPull(bool neutralAnim) {
+  state.fireOnReleaseState = state.releaseAnimState = state.pullAnimState = false;
+  state.fireHoldTimer = state.fireHoldMult = 0;
   if (engine::AudioSource* fx = source(1)) fx->stop();
   if (neutralAnim && weaponNumber != 0 && !unarmed) trigger(animator(), "Neutral");
 }
@@ -583,7 +635,7 @@ void WeaponBehavior::muzzleFlashStart(float now) {
 
 void WeaponBehavior::muzzleStep(float now, float dt) {
   if (auto* m = muzzleFlash.get(); m && m->activeSelf()) {
-    muzzleAlpha_ -= muzzleFlashReduction * dt;
+    muzzleAlpha_ -= state.muzzleFlashReduction * dt;
     if (auto* r = m->getComponent<engine::MeshRenderer>())
       r->color.a = std::max(0.0f, muzzleAlpha_);
     if (muzzleAlpha_ <= 0) m->setActive(false);

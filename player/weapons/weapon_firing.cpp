@@ -2,26 +2,23 @@
 // gates and the shot schedule, one shot's pellets, spread, kick and hits.
 #include <cmath>
 
+#include "combat/hit_dispatch.h"
+#include "combat/projectile_source.h"
+#include "combat/shot_cast.h"
+#include "combat/weapon_effects.h"
 #include "engine/anim/animator.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "player/effects/weapon_effects.h"
 #include "player/weapons/ironsights.h"
 #include "player/weapons/player_weapons.h"
 #include "player/weapons/weapon_behavior.h"
-#include "player/weapons/weapon_hits.h"
 
 namespace kestrel {
 
 using engine::Vector3;
 
 namespace {
-
-float recoilGrowth(int bulletsJustFired, int shotsBeforeRecoil, float increase) {
-  if (bulletsJustFired <= shotsBeforeRecoil || !(increase > 0)) return 1.2f;
-  return std::pow(static_cast<float>(bulletsJustFired + 1 - shotsBeforeRecoil), 1.2f / increase);
-}
 
 void trigger(engine::Animator* a, const char* name) {
   if (a) a->setTrigger(name);
@@ -34,7 +31,7 @@ void WeaponBehavior::fireOnReleaseStep() {
   PlayerWeapons* inv = inventory();
   const engine::Time& t = time();
   const float now = t.time();
-  if (ammo <= 0 || meleeActive || h.cameraRotating || (inv && inv->displayingGrenade) ||
+  if (ammo <= 0 || state.meleeActive || h.cameraRotating || (inv && inv->displayingGrenade) ||
       h.holdingObject || h.hideWeapon)
     return;
   const bool offhand =
@@ -43,151 +40,95 @@ void WeaponBehavior::fireOnReleaseStep() {
   const bool held = offhand ? h.grenadeHold : h.fireHold;
   if (offhand && !h.grenadeHold && inv) inv->pullGrenadeState = false;
 
-  if (held && !releaseAnimState && now - releaseTimer >= fireRate + releaseTime) {
+  if (held && !state.releaseAnimState && now - state.releaseTimer >= fireRate + releaseTime) {
     if (maxHoldTime > 0) {
-      fireHoldTimer = std::min(fireHoldTimer + t.deltaTime(), maxHoldTime);
-      fireHoldMult = fireHoldTimer / maxHoldTime;
+      state.fireHoldTimer = std::min(state.fireHoldTimer + t.deltaTime(), maxHoldTime);
+      state.fireHoldMult = state.fireHoldTimer / maxHoldTime;
     } else {
-      fireHoldTimer = 0;
-      fireHoldMult = 1;  // no hold time: every throw is a full one
+      state.fireHoldTimer = 0;
+      state.fireHoldMult = 1;  // no hold time: every throw is a full one
     }
-    if (!fireOnReleaseState) {
+    if (!state.fireOnReleaseState) {
       trigger(animator(), "Pull");
       if (engine::AudioSource* fx = source(1); fx && pullSnd) {
         fx->clip = pullSnd;
         fx->play();
       }
-      pullTimer = now;
-      fireOnReleaseState = true;
-      pullAnimState = true;
+      state.pullTimer = now;
+      state.fireOnReleaseState = true;
+      state.pullAnimState = true;
     }
-  } else if (!held && fireOnReleaseState && !releaseAnimState) {
-    if (now - pullTimer >= pullTime && isReady()) {
-      releaseTimer = now;
-      releaseAnimState = true;
+  } else if (!held && state.fireOnReleaseState && !state.releaseAnimState) {
+    if (now - state.pullTimer >= pullTime && isReady()) {
+      state.releaseTimer = now;
+      state.releaseAnimState = true;
       trigger(animator(), "Fire");
     }
   }
-  if (releaseAnimState && now - releaseTimer >= releaseTime) {
-    releaseAnimState = false;
-    fireOnReleaseState = false;
-    pullAnimState = false;
-    doReleaseFire = true;
+  if (state.releaseAnimState && now - state.releaseTimer >= releaseTime) {
+    state.releaseAnimState = false;
+    state.fireOnReleaseState = false;
+    state.pullAnimState = false;
+    state.doReleaseFire = true;
     if (engine::AudioSource* fx = source(1)) fx->stop();
     if (offhand && inv) inv->grenadeThrownState = true;
   }
 }
 
-void WeaponBehavior::modeStep() {
-  WeaponHost& h = *host();
-  PlayerWeapons* inv = inventory();
-  const bool triggerDown = fireOnRelease ? doReleaseFire : h.fireHold;
-  if (triggerDown && !offhandMeleeActive && !waterFireState) {
-    if (fireOnRelease || (!semiAuto && !burstFire)) {
-      Fire();
-    } else if (semiAuto) {
-      if (!semiState) Fire();
-    } else if (!burstState) {
-      burstState = true;
-      burstShotsFired = 0;
-    }
-  }
-  if (burstState) {
-    if (!canShoot || reloading() || (inv && inv->switching) || !isReady()) {
-      burstState = false;
-      burstShotsFired = 0;
-    } else if (burstShotsFired < burstShots) {
-      Fire();
-      if (burstShotsFired >= burstShots) burstState = false;
-    } else {
-      burstState = false;
-    }
-  }
-}
-
-void WeaponBehavior::Fire() {
-  WeaponHost& h = *host();
+FireCommand WeaponBehavior::fireCommand() {
+  const WeaponHost& h = *host();
   PlayerWeapons* inv = inventory();
   const engine::Time& t = time();
-  const float now = t.time();
-  const bool melee = isMelee();
-  // A burst a gate refuses ends there; it never fires on later without the trigger.
-  auto refuse = [this] {
-    if (burstState) {
-      burstState = false;
-      burstShotsFired = 0;
-    }
-    ++refusals_;
-  };
+  FireCommand cmd;
+  cmd.now = t.time();
+  cmd.timeScale = t.timeScale();
+  cmd.audioClock = audioClock();
+  cmd.gameClock = t.frameTime();
+  cmd.audioFrame = t.unscaledDeltaTime();
+  cmd.gameFrame = t.deltaTime();
+  cmd.fireHold = h.fireHold;
+  cmd.reloading = reloading();
+  cmd.switching = inv && inv->switching;
+  cmd.cameraRotating = h.cameraRotating;
+  cmd.holdingBreath = h.holdingBreath;
+  cmd.lowerGunForSwim = h.lowerGunForSwim;
+  cmd.holdingObject = h.holdingObject;
+  cmd.zoomed = h.zoomed;
+  cmd.crouched = h.crouched;
+  cmd.moving = h.moving;
+  cmd.prone = h.prone;
+  cmd.dzAiming = h.dzAiming;
+  return cmd;
+}
 
-  // 1. Rounds.
-  if (!melee && (doReload ? bulletsLeft < 1 : ammo < 1)) return refuse();
-  if (semiAuto && semiState) return;
-  // 2. Camera.
-  if (h.cameraRotating) return refuse();
-  // 3. Under water.
-  if (h.holdingBreath && !melee && (!fireableUnderwater || h.lowerGunForSwim)) {
-    if (!waterFireState) {
-      if (engine::AudioSource* fx = source(1); fx && noammoSnd) fx->playOneShot(noammoSnd, 1);
-      waterFireState = true;
-    }
-    return refuse();
+FireTrace WeaponBehavior::fireTrace() {
+  engine::Random& r = random();
+  return {[&r] { return r.value(); }, [&r](float lo, float hi) { return r.range(lo, hi); }};
+}
+
+void WeaponBehavior::modeStep() {
+  applyFire(fireStep(*this, *this, state, fireCommand(), fireTrace()));
+}
+
+void WeaponBehavior::fire() {
+  applyFire(fireRequest(*this, *this, state, fireCommand(), fireTrace()));
+}
+
+void WeaponBehavior::applyFire(const FireOutcome& outcome) {
+  if (outcome.waterClick) {
+    if (engine::AudioSource* fx = source(1); fx && noammoSnd) fx->playOneShot(noammoSnd, 1);
   }
-  // 4. Reloading.
-  if (reloading()) {
-    if (reloadsRoundByRound() && bulletsReloaded >= 2 * bulletsToReload &&
-        now - reloadEndTime >= reloadTime) {
-      interruptReload();
-    } else {
-      return refuse();
-    }
-  }
-  // 5-7. Raised, not switching, recovered, ready.
-  const bool exempt = (fireOnRelease && doReleaseFire) || melee;
-  if (!exempt && (!canShoot || (inv && inv->switching))) return refuse();
-  if (!exempt && now - recoveryTime < recoveryTimeAmt) return refuse();
-  if (!isReady()) return refuse();
-
-  // 8. The shot clock: the audio clock unless it stalled or the weapon is slow.
-  const double audioNow = audioClock();
-  const bool audioStalled = oldTimeChecked && audioNow <= static_cast<double>(oldTime);
-  const bool useAudio = !audioStalled && fireRate < 0.3f;
-  if (useAudio != lastClockWasAudio_) {
-    // The two clocks differ; a schedule on one means nothing on the other.
-    nextFireTime = 0;
-    lastFireTime = 0;
-  }
-  lastClockWasAudio_ = useAudio;
-  usedAudioClock_ = useAudio;
-  clockTime = useAudio ? audioNow : t.frameTime();
-
-  // 9. The schedule.
-  if (clockTime < lastFireTime + 0.8 * fireRate) return;
-  // A pause restarts the grid; one long frame while the trigger stays down is no pause.
-  const double frame = useAudio ? t.unscaledDeltaTime() : t.deltaTime();
-  if (clockTime - lastFireTime > firingPauseMinimumTime + frame) nextFireTime = clockTime;
-  const bool paced = t.timeScale() >= 1 || now - shootStartTime >= fireRate;
-  if (!paced || !(nextFireTime - schedulingTime < clockTime)) return;
-
-  // 10. Release.
-  firePitch = random().range(0.96f, 1.0f);
-  if (melee) {
+  if (outcome.interruptReload) interruptReload();
+  if (outcome.gate != FireGate::Released) return;
+  const engine::Time& t = time();
+  if (outcome.shot.melee) {
     if (engine::AudioSource* fx = source(1); fx && meleeSnd) fx->playOneShot(meleeSnd, 1);
-    silentShots = true;
-  } else {
-    if (t.timeScale() == 1 && useAudio) {
-      PlayerAltAutoFireSources(nextFireTime);
-    } else if (engine::AudioSource* fire = source(0); fire && fireSnd) {
-      fire->pitch = firePitch * t.timeScale();
-      fire->playOneShot(fireSnd, fireVol);
-    }
-    silentShots = silentShotsSetUp_;
+  } else if (outcome.onAudioGrid) {
+    playAltAutoFireSources(outcome.scheduledAt);
+  } else if (engine::AudioSource* fireSource = source(0); fireSource && fireSnd) {
+    fireSource->pitch = state.firePitch * t.timeScale();
+    fireSource->playOneShot(fireSnd, fireVol);
   }
-  lastFireTime = nextFireTime;
-  nextFireTime += fireRate;
-  shotTimes.push_back(lastFireTime);
-  if (shotTimes.size() > 64) shotTimes.erase(shotTimes.begin());
-  if (reloadsRoundByRound()) bulletsReloaded = 0;
   stopRoutine("FireOneShot");
   stopRoutine("Reload");
   if (reloading()) {
@@ -197,21 +138,11 @@ void WeaponBehavior::Fire() {
       fx->clip = nullptr;
     }
   }
-  ++shotsFired_;
-  if (semiAuto) semiState = true;
-  startRoutine("FireOneShot", FireOneShot());
-  if (!melee) {
-    ++bulletsJustFired;
-    muzzleFlashStart(now);
-  }
-  if (!h.holdingObject) {
-    shootStartTime = now;
-    shooting = true;
-    doReleaseFire = false;
-  }
+  startRoutine("FireOneShot", runShot(outcome.shot));
+  if (!outcome.shot.melee) muzzleFlashStart(t.time());
 }
 
-void WeaponBehavior::PlayerAltAutoFireSources(double playTime) {
+void WeaponBehavior::playAltAutoFireSources(double playTime) {
   engine::AudioSource* a = source(0);
   engine::AudioSource* b = source(2);
   engine::AudioSource* s = (alternateSource_ == 0 || !b) ? a : b;
@@ -219,27 +150,38 @@ void WeaponBehavior::PlayerAltAutoFireSources(double playTime) {
   if (!s || !fireSnd) return;
   s->clip = fireSnd;
   s->volume = fireVol;
-  s->pitch = firePitch * time().timeScale();
+  s->pitch = state.firePitch * time().timeScale();
   s->playScheduled(playTime);
 }
 
-engine::TimedRoutine WeaponBehavior::FireOneShot() {
+engine::TimedRoutine WeaponBehavior::fireOneShot() {
+  return runShot(planShot(*this, *this, state, fireCommand(), fireTrace()));
+}
+
+void WeaponBehavior::applyKick(const FireKick& kick) {
   WeaponHost& h = *host();
   PlayerWeapons* inv = inventory();
-  hitCount = 0;
-  if (!isMelee()) {
-    if (useWeaponKick) {
-      WeaponKick();
+  if (engine::Transform* cam = inv ? inv->cameraTransform() : nullptr) {
+    const Vector3 e = cam->localEulerAngles();
+    const engine::Quaternion target =
+        engine::Quaternion::euler(e.x - kick.up, e.y - kick.side, e.z);
+    cam->setLocalRotation(engine::Quaternion::slerp(cam->localRotation(), target, 0.1f));
+  }
+  h.recoilX += kick.recoilX;
+  h.recoilY += kick.recoilY;
+}
+
+engine::TimedRoutine WeaponBehavior::runShot(ShotPlan plan) {
+  WeaponHost& h = *host();
+  PlayerWeapons* inv = inventory();
+  if (!plan.melee) {
+    if (plan.kicked) {
+      applyKick(plan.kick);
       trigger(animator(), "Fire");
     }
-    if (doReload)
-      --bulletsLeft;
-    else
-      --ammo;
-    ++burstShotsFired;
   } else {
     engine::Animator* cam = inv ? inv->CameraAnimatorComponent.get() : nullptr;
-    if (offhandMeleeActive) {
+    if (state.offhandMeleeActive) {
       trigger(animator(), "Melee");
     } else if (meleeSwingRight_) {
       trigger(animator(), "MeleeSwingRight");
@@ -254,36 +196,33 @@ engine::TimedRoutine WeaponBehavior::FireOneShot() {
 
   const int pellets = std::max(1, projectileCount);
   for (int i = 0; i < pellets; ++i) {
-    direction = SprayDirection();
+    state.direction = transform().rotation() *
+                      sprayLocal(*this, state, fireCommand(), fireTrace(), plan.bulletsJustFired);
     if (projectilePoolIndex != 0) {
-      fireProjectile(direction);
+      fireProjectile(state.direction);
     } else if (isMelee()) {
       const engine::Transform* cam = inv ? inv->cameraTransform() : nullptr;
       const Vector3 from = cam ? cam->position() : transform().position();
-      const Vector3 along = (weaponLookDirection + direction).normalized();
-      rangeAmt = range * (1 + h.playerHeightMod * 0.5f);
+      const Vector3 along = (state.weaponLookDirection + state.direction).normalized();
+      state.rangeAmt = range * (1 + h.playerHeightMod * 0.5f);
       engine::Physics physics(runtime());
-      auto hit = physics.sphereCast(from, h.capsuleRadius * 0.3f, along, rangeAmt, bulletMask,
+      auto hit = physics.sphereCast(from, h.capsuleRadius * 0.3f, along, state.rangeAmt, bulletMask,
                                     engine::QueryTriggers::Ignore);
-      if (!hit) hit = physics.raycast(from, along, rangeAmt, bulletMask);
-      if (hit && along != Vector3::zero()) HitObject(*hit, weaponLookDirection + direction, false);
+      if (!hit) hit = physics.raycast(from, along, state.rangeAmt, bulletMask);
+      if (hit && along != Vector3::zero())
+        hitObject(*hit, state.weaponLookDirection + state.direction, false);
     } else {
-      fireHitscan(direction);
+      fireHitscan(state.direction);
     }
-    if (useTracers) EmitTracers(direction);
+    if (useTracers) emitTracers(state.direction);
   }
-  if (projectilePoolIndex != 0) fireHoldTimer = fireHoldMult = 0;
+  if (projectilePoolIndex != 0) state.fireHoldTimer = state.fireHoldMult = 0;
 }
 
-void WeaponBehavior::EmitTracers(Vector3 dir) {
+void WeaponBehavior::emitTracers(Vector3 dir) {
   if (dir.sqrMagnitude() < engine::math::kEpsilon) return;
-  const int64_t frame = time().frameCount();
-  if (!effects_ && frame - effectsLookupFrame_ >= 60) {
-    effects_ = runtime().findObjectOfType<WeaponEffects>();
-    effectsLookupFrame_ = frame;
-  }
-  if (WeaponEffects* effects = effects_.get())
-    effects->BulletTracers(dir.normalized(), origin, tracerDist, tracerDistSwim, true,
+  if (WeaponEffects* effects = WeaponEffects::current(runtime()))
+    effects->bulletTracers(dir.normalized(), state.origin, tracerDist, tracerDistSwim, true,
                            host()->holdingBreath);
 }
 
@@ -292,24 +231,19 @@ void WeaponBehavior::fireHitscan(Vector3 dir) {
   WeaponHost& h = *host();
   const engine::Transform* cam = inv ? inv->cameraTransform() : nullptr;
   const Vector3 from = cam ? cam->position() : transform().position();
-  const Vector3 along = h.dzAiming ? weaponLookDirection + dir : dir;
-  if (along.sqrMagnitude() < engine::math::kEpsilon) return;  // no direction, no hit
+  const Vector3 along = h.dzAiming ? state.weaponLookDirection + dir : dir;
+  if (along.sqrMagnitude() < engine::math::kEpsilon) return;  // no state.direction, no hit
   engine::Physics physics(runtime());
-  auto hit = physics.raycast(from, along.normalized(), range, bulletMask);
+  const ShotHits shot = castShot(physics, from, along, range, bulletMask, state.liquidMask);
+  const std::optional<engine::RaycastHit>& hit = shot.first;
   const Vector3 chest = (inv && inv->playerObj)
                             ? inv->playerObj->transform().position() + Vector3::up() * 0.8f
                             : from;
   const Vector3 aimPoint = hit ? hit->point : from + along.normalized() * 20.0f;
-  lookDirection = (aimPoint - chest).normalized();
+  state.lookDirection = (aimPoint - chest).normalized();
   if (!hit) return;
-  HitObject(*hit, weaponLookDirection + dir, false);
-  if (hit->gameObject && hit->gameObject->compareTag("Water")) {
-    const float rest = range - hit->distance;
-    if (rest > 0) {
-      if (auto below = physics.raycast(hit->point, dir.normalized(), rest, liquidMask))
-        HitObject(*below, weaponLookDirection + dir, true);
-    }
-  }
+  hitObject(*hit, state.weaponLookDirection + dir, false);
+  if (shot.belowWater) hitObject(*shot.belowWater, state.weaponLookDirection + dir, true);
 }
 
 void WeaponBehavior::fireProjectile(Vector3 dir) {
@@ -320,16 +254,18 @@ void WeaponBehavior::fireProjectile(Vector3 dir) {
   const engine::Quaternion camRot = cam ? cam->rotation() : transform().rotation();
   const Vector3 camFwd = camRot * Vector3::forward();
   const float spawnForward = h.dzAiming ? 0.5f : projSpawnForward;
-  WeaponProjectileRequest request;
+  ProjectileRequest request;
   request.poolIndex = projectilePoolIndex;
   request.position = camPos + camFwd * spawnForward;
   request.rotation = camRot;
-  request.fuseTime = fuseTime * (1 - fireHoldMult) + 0.2f;
-  lastFuse = request.fuseTime;
-  lastLaunchStrength =
-      pullProjectileForce ? projectileForce * fireHoldMult + minimumProjForce : projectileForce;
-  engine::GameObject* projectile = takeWeaponProjectile(request);
-  lastProjectile = projectile;
+  request.fuseTime = fuseTime * (1 - state.fireHoldMult) + 0.2f;
+  state.lastFuse = request.fuseTime;
+  state.lastLaunchStrength = pullProjectileForce
+                                 ? projectileForce * state.fireHoldMult + minimumProjForce
+                                 : projectileForce;
+  ProjectileSource* source = projectileSource(runtime());
+  engine::GameObject* projectile = source ? source->takeProjectile(request) : nullptr;
+  state.lastProjectile = projectile;
   if (!projectile) return;
   engine::Physics physics(runtime());
   if (inv && inv->playerObj) {
@@ -341,7 +277,7 @@ void WeaponBehavior::fireProjectile(Vector3 dir) {
   if (!rb) return;
   rb->setVelocity({});
   rb->setAngularVelocity({});
-  rb->addForce(dir * lastLaunchStrength, engine::ForceMode::Impulse);
+  rb->addForce(dir * state.lastLaunchStrength, engine::ForceMode::Impulse);
   if (projRotUp > 0 || projRotSide > 0) {
     rb->setMaxAngularVelocity(10);
     engine::Random& r = random();
@@ -352,70 +288,14 @@ void WeaponBehavior::fireProjectile(Vector3 dir) {
   }
 }
 
-Vector3 WeaponBehavior::SprayDirection() {
-  WeaponHost& h = *host();
-  const float stance = h.crouched ? 0.75f : 1.0f;
-  const bool selectableSemi = fireModeSelectable && semiAuto;
-  float spread;
-  if (!h.zoomed || isMelee())
-    spread = selectableSemi ? shotSpread * 0.5f : shotSpread;
-  else
-    spread = shotSpread / (selectableSemi ? 5.0f : 3.0f);
-  shotSpreadAmt = stance * spread;
-  const float m = useRecoilIncrease
-                      ? recoilGrowth(bulletsJustFired, shotsBeforeRecoil, aimDirRecoilIncrease)
-                      : 1.0f;
-  engine::Random& r = random();
-  const float r1 = r.value();
-  const float r2 = r.value();
-  const Vector3 local{m * shotSpreadAmt * (1 - 2 * r1), m * shotSpreadAmt * (1 - 2 * r2), 1};
-  return transform().rotation() * local;
+Vector3 WeaponBehavior::sprayDirection() {
+  return transform().rotation() *
+         sprayLocal(*this, state, fireCommand(), fireTrace(), state.bulletsJustFired);
 }
 
-void WeaponBehavior::WeaponKick() {
-  WeaponHost& h = *host();
-  PlayerWeapons* inv = inventory();
-  const bool aimingGun = h.zoomed && !isMelee();
-  float up, side, roll;
-  if ((!aimingGun && !h.prone) || isMelee()) {
-    const float factor = (h.crouched && h.moving) ? 2.75f : 1.75f;
-    up = kickUp * factor;
-    side = kickSide * factor;
-    roll = kickRoll * 0.5f;
-  } else {
-    up = kickUp;
-    side = kickSide;
-    roll = kickRoll;
-  }
-  engine::Random& r = random();
-  lastKickSide = r.range(-2 * side, 2 * side);
-  lastKickUp = r.range(1.5f * up, 2 * up);
-  if (!h.dzAiming) {
-    const float rollKick =
-        r.value() < 0.5f ? r.range(-roll, -roll * 0.5f) : r.range(roll * 0.5f, roll);
-    randZkick = 1.5f * rollKick;
-  }
-  if (engine::Transform* cam = inv ? inv->cameraTransform() : nullptr) {
-    const Vector3 e = cam->localEulerAngles();
-    const engine::Quaternion target =
-        engine::Quaternion::euler(e.x - lastKickUp, e.y - lastKickSide, e.z);
-    cam->setLocalRotation(engine::Quaternion::slerp(cam->localRotation(), target, 0.1f));
-  }
-  if (!useViewClimb || h.dzAiming) return;
-  if (!useRecoilIncrease) {
-    if (viewClimbUp > 0) h.recoilY += lastKickUp * 0.125f * viewClimbUp;
-    if (viewClimbRight > 0) h.recoilX += viewClimbRight;
-    if (viewClimbSide > 0) h.recoilX += lastKickSide * 0.25f * viewClimbSide;
-  } else {
-    const float g =
-        h.prone ? 0.5f : recoilGrowth(bulletsJustFired, shotsBeforeRecoil, viewKickIncrease);
-    if (viewClimbUp > 0) h.recoilY += (g / 6) * lastKickUp * 0.125f * viewClimbUp;
-    if (viewClimbRight > 0) h.recoilX += g * 0.5f * viewClimbRight;
-    if (viewClimbSide > 0) h.recoilX += g * 0.5f * lastKickSide * 0.25f * viewClimbSide;
-  }
-}
+void WeaponBehavior::weaponKick() { applyKick(fireKick(*this, state, fireCommand(), fireTrace())); }
 
-void WeaponBehavior::HitObject(const engine::RaycastHit& hit, Vector3 directionArg,
+void WeaponBehavior::hitObject(const engine::RaycastHit& hit, Vector3 directionArg,
                                bool isSecondCast) {
   WeaponHost& h = *host();
   PlayerWeapons* inv = inventory();
@@ -426,36 +306,37 @@ void WeaponBehavior::HitObject(const engine::RaycastHit& hit, Vector3 directionA
     rb->addForceAtPosition(directionArg * (static_cast<float>(force) / (step * 100)), hit.point);
   }
   // 2-3. Damage by the layer and the components of what was hit.
-  damageAmt = offhandMeleeActive ? offhandMeleeDamage : static_cast<float>(damage);
+  state.damageAmt = state.offhandMeleeActive ? offhandMeleeDamage : static_cast<float>(damage);
   const engine::Transform* cam = inv ? inv->cameraTransform() : nullptr;
-  WeaponHit wh;
-  wh.hit = hit;
-  wh.damage = damageAmt;
-  wh.direction = directionArg;
-  wh.attackerPosition = cam ? cam->position() : transform().position();
-  wh.weapon = &transform();
-  wh.isMelee = isMelee();
-  if (dispatchWeaponHit(wh)) {
+  engine::GameObject* object = hit.gameObject.get();
+  if (!object) return;
+  DamageHit damageHit;
+  damageHit.damage = state.damageAmt;
+  damageHit.direction = directionArg;
+  damageHit.attackerPosition = cam ? cam->position() : transform().position();
+  damageHit.attacker = &gameObject();
+  damageHit.isPlayer = true;
+  damageHit.isMelee = isMelee();
+  if (dispatchHit(*object, damageHit, HitSource::Weapon).damaged) {
     h.lastHitTime = t.time();
     ++h.hitMarkerCount;
   }
-  // 4. Impact effects: a second cast below water has none of its own.
+  // 4. Impact effects: a second cast below water has none of its own. The
+  // hit may have destroyed what it met, so it is looked up again.
   if (isSecondCast) return;
-  WeaponImpact impact;
-  impact.hit = hit;
-  impact.melee = isMelee();
-  engine::GameObject* object = hit.gameObject.get();
-  if (object && object->compareTag("Flesh")) {
-    if (++hitCount < 4) {
+  WeaponEffects* effects = WeaponEffects::current(runtime());
+  object = hit.gameObject.get();
+  if (!effects || !object) return;
+  effects->weaponState = {projectileCount, semiAuto, state.meleeActive};
+  if (object->compareTag("Flesh")) {
+    if (++state.hitCount < 4) {
       const Vector3 back = cam ? cam->forward() : transform().forward();
-      impact.flesh = true;
-      impact.position = hit.point - back * 0.2f;
-      playWeaponImpact(impact);
+      effects->impactEffects(hit.collider.get(), hit.point - back * 0.2f, false, isMelee(),
+                             hit.normal);
     }
   } else {
-    impact.position = hit.point;
-    impact.leaveMark = hit.collider && !hit.collider->isTrigger();
-    playWeaponImpact(impact);
+    effects->impactEffects(hit.collider.get(), hit.point, false, isMelee(), hit.normal);
+    if (hit.collider && !hit.collider->isTrigger()) effects->bulletMarks(hit, isMelee());
   }
 }
 

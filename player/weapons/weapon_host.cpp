@@ -84,7 +84,7 @@ void syncWeaponHostToBody(WeaponHost& host, engine::GameObject* player) {
   InputControl* input = player->getComponent<InputControl>();
   if (vitals) {
     if (!host.zoomed) vitals->zoomed = false;
-    if (host.hitMarkerCount != host.hitMarkerReported) vitals->UpdateHitTime();
+    if (host.hitMarkerCount != host.hitMarkerReported) vitals->updateHitTime();
   }
   host.hitMarkerReported = host.hitMarkerCount;
   SmoothMouseLook* look = vitals ? vitals->mouseLook.get() : nullptr;

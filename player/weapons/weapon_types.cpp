@@ -3,6 +3,7 @@
 #include "engine/core/reflection.h"
 #include "player/weapons/ironsights.h"
 #include "player/weapons/player_weapons.h"
+#include "player/weapons/shell_ejection.h"
 #include "player/weapons/weapon_behavior.h"
 
 namespace kestrel {
@@ -15,6 +16,7 @@ void registerWeaponTypes() {
   registry.ensure<GunSway>();
   registry.ensure<WeaponPivot>();
   registry.ensure<CamAndWeapAnims>();
+  registry.ensure<ShellEjection>();
 }
 
 }  // namespace kestrel

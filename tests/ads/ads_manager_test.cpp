@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "app/game_types.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/ads_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
 #include "hud/ui_controller.h"
-#include "mission/game_configuration.h"
 #include "mission/game_controller.h"
-#include "mission/game_types.h"
-#include "mission/profile.h"
+#include "profile/game_configuration.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 namespace {
@@ -49,13 +49,13 @@ TEST_F(Ads, OneManagerPerRuntimeAndInterstitialsOnlyWhenReady) {
   engine::Ref<engine::GameObject> second = &rt.activeScene().createObject("Second");
   second->addComponent<AdsManager>();
   run(0.1f);
-  EXPECT_EQ(AdsManager::Instance.get(), ads);
+  EXPECT_EQ(AdsManager::current(rt), ads);
   EXPECT_FALSE(second) << "a second manager removes its whole object";
-  ads->ShowInterstitial();
+  ads->showInterstitial();
   EXPECT_EQ(sdk().overlay().kind, engine::AdsOverlayKind::None) << "nothing loaded yet";
   run(2);
   ASSERT_TRUE(sdk().isInterstitialReady()) << "loaded a second after start";
-  ads->ShowInterstitial("onloading");
+  ads->showInterstitial("onloading");
   run(0.1f);
   EXPECT_EQ(sdk().overlay().kind, engine::AdsOverlayKind::Interstitial);
   EXPECT_EQ(sdk().overlay().placement, "") << "only a scene switch passes the placement on";
@@ -64,21 +64,21 @@ TEST_F(Ads, OneManagerPerRuntimeAndInterstitialsOnlyWhenReady) {
 TEST_F(Ads, RewardReachesEverySubscriberInOrderAndEachRemovesItself) {
   start();
   run(1);
-  ASSERT_TRUE(ads->HasRewardedVideo());
+  ASSERT_TRUE(ads->hasRewardedVideo());
   std::vector<std::string> calls;
   AdsManager::HandlerId first = 0, second = 0;
-  first = ads->addRewardedVideoCallBack([&](const engine::AdsPlacement& p) {
+  first = ads->addRewardedVideoCallback([&](const engine::AdsPlacement& p) {
     calls.push_back("first " + p.placementName);
-    ads->removeRewardedVideoCallBack(first);
+    ads->removeRewardedVideoCallback(first);
   });
-  second = ads->addRewardedVideoCallBack([&](const engine::AdsPlacement&) {
+  second = ads->addRewardedVideoCallback([&](const engine::AdsPlacement&) {
     calls.push_back("second");
-    ads->removeRewardedVideoCallBack(second);
+    ads->removeRewardedVideoCallback(second);
   });
-  ads->ShowRewardedAd();
+  ads->showRewardedAd();
   run(20);
   EXPECT_EQ(calls, (std::vector<std::string>{"first DefaultRewardedVideo", "second"}));
-  EXPECT_EQ(ads->rewardedVideoCallBackCount(), 0);
+  EXPECT_EQ(ads->rewardedVideoCallbackCount(), 0);
 }
 
 class DoubleReward : public Ads {
@@ -92,9 +92,9 @@ class DoubleReward : public Ads {
     popup->setActive(false);
     gc = &s.createObject("GameController").addComponent<GameController>();
     gc->ui = hud;
-    gc->genricPopup = popup;
+    gc->genericPopup = popup;
     hud->totalRewardEarned = 400;
-    GameConfiguration::SetIntegerGameKeyValue("Dollars", 1400);
+    GameConfiguration::setIntegerGameKeyValue("Dollars", 1400);
   }
   UIController* hud = nullptr;
   GameController* gc = nullptr;
@@ -109,7 +109,7 @@ TEST_F(DoubleReward, WithoutAVideoOnlyThePopupShows) {
   run(1);
   gc->doubleRewardOnClick();
   EXPECT_TRUE(popup->activeSelf());
-  EXPECT_EQ(ads->rewardedVideoCallBackCount(), 0);
+  EXPECT_EQ(ads->rewardedVideoCallbackCount(), 0);
 }
 
 TEST_F(DoubleReward, AWatchedVideoPaysTheRewardOnceMore) {
@@ -120,21 +120,21 @@ TEST_F(DoubleReward, AWatchedVideoPaysTheRewardOnceMore) {
   run(0.1f);
   // A second press while the video plays finds none ready: the popup, no second reward.
   gc->doubleRewardOnClick();
-  EXPECT_EQ(ads->rewardedVideoCallBackCount(), 1);
+  EXPECT_EQ(ads->rewardedVideoCallbackCount(), 1);
   run(20);
-  EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("Dollars"), 1800);
+  EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("Dollars"), 1800);
   EXPECT_EQ(hud->totalRewardEarned, 800);
   EXPECT_EQ(hud->totalRewardText->text, "800");
-  EXPECT_EQ(ads->rewardedVideoCallBackCount(), 0);
+  EXPECT_EQ(ads->rewardedVideoCallbackCount(), 0);
 }
 
 TEST_F(DoubleReward, OtherRewardTypesChangeNothing) {
   start();
   build();
-  gc->OnRewardVideoComplete(1, "grenade");
-  EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("Dollars"), 1400);
-  gc->OnRewardVideoComplete(1, "doubleReward");
-  EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("Dollars"), 1800);
+  gc->onRewardVideoComplete(1, "grenade");
+  EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("Dollars"), 1400);
+  gc->onRewardVideoComplete(1, "doubleReward");
+  EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("Dollars"), 1800);
 }
 
 }  // namespace

@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "app/game_types.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
 #include "hud/ui_controller.h"
-#include "mission/game_types.h"
-#include "mission/profile.h"
+#include "profile/profile.h"
 #include "tests/support/offscreen_shot.h"
 
 namespace kestrel {
@@ -48,7 +48,7 @@ TEST_F(GameplayScreenshot, LevelFromTheEyesUnderTheHudAndTouchControls) {
   rt.system<engine::InputSystem>().setSource(
       std::make_unique<engine::ScriptedInputSource>(std::move(*p.script)));
   for (int i = 0; i < 330; ++i) rt.step(kFrame);
-  ASSERT_TRUE(UIController::instanse->hudParent->activeSelf()) << "the start button was pressed";
+  ASSERT_TRUE(UIController::current(rt)->hudParent->activeSelf()) << "the start button was pressed";
 
   shot.take(rt, kFrame);
 

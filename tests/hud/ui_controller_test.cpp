@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "app/game_types.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
-#include "mission/game_configuration.h"
-#include "mission/game_types.h"
-#include "mission/globals.h"
-#include "mission/profile.h"
+#include "profile/game_configuration.h"
+#include "profile/globals.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 namespace {
@@ -82,9 +82,9 @@ TEST_F(Hud, MissionCompletePaysOnceAdvancesTheMissionAndDoublesOnRequest) {
   };
   for (const Case c : {Case{1, 4}, Case{9, 9}}) {
     Profile::reset();
-    GC::SetIntegerGameKeyValue("Dollars", 500);
-    GC::SetIntegerGameKeyValue("SelectedLevel", 2);
-    GC::SetIntegerGameKeyValue("TotalLevelClear", c.cleared);
+    GC::setIntegerGameKeyValue("Dollars", 500);
+    GC::setIntegerGameKeyValue("SelectedLevel", 2);
+    GC::setIntegerGameKeyValue("TotalLevelClear", c.cleared);
     hud->hudParent->setActive(true);
     hud->missionCompleteParent->setActive(false);
     hud->startRoutine("showMissionCompleteUI", hud->showMissionCompleteUI(3, 300, 1, 50, 75, 37));
@@ -94,17 +94,17 @@ TEST_F(Hud, MissionCompletePaysOnceAdvancesTheMissionAndDoublesOnRequest) {
     run(0.2f);
     EXPECT_TRUE(hud->missionCompleteParent->activeSelf());
     EXPECT_EQ(hud->healthRemainingVal->text, "75%");
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 500) << "not paid before the total shows";
+    EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500) << "not paid before the total shows";
     run(3);
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 500 + 387);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500 + 387);
     EXPECT_EQ(hud->totalRewardText->text, "387");
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("SelectedLevel"), 3);
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("TotalLevelClear"), c.expectCleared);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), 3);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("TotalLevelClear"), c.expectCleared);
     EXPECT_TRUE(hud->buttonParent->activeSelf());
     EXPECT_TRUE(hud->doubleRewardBtn->interactable);
 
     hud->doubleReward();
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 500 + 2 * 387);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500 + 2 * 387);
     EXPECT_EQ(hud->totalRewardText->text, "774");
     EXPECT_FALSE(hud->doubleRewardBtn->interactable);
   }
@@ -112,14 +112,14 @@ TEST_F(Hud, MissionCompletePaysOnceAdvancesTheMissionAndDoublesOnRequest) {
 
 TEST_F(Hud, AWinAtTheTopOfTheStoredRangeDoesNotWrap) {
   Profile::reset();
-  GC::SetIntegerGameKeyValue("Dollars", INT32_MAX - 100);
-  GC::SetIntegerGameKeyValue("SelectedLevel", INT32_MAX);
-  GC::SetIntegerGameKeyValue("TotalLevelClear", 1);
+  GC::setIntegerGameKeyValue("Dollars", INT32_MAX - 100);
+  GC::setIntegerGameKeyValue("SelectedLevel", INT32_MAX);
+  GC::setIntegerGameKeyValue("TotalLevelClear", 1);
   hud->startRoutine("showMissionCompleteUI", hud->showMissionCompleteUI(3, 300, 1, 50, 75, 37));
   run(6);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("SelectedLevel"), INT32_MAX) << "not a progress reset";
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("TotalLevelClear"), INT32_MAX);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), INT32_MAX);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), INT32_MAX) << "not a progress reset";
+  EXPECT_EQ(GC::getIntegerGameKeyValue("TotalLevelClear"), INT32_MAX);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), INT32_MAX);
 }
 
 TEST_F(Hud, GameOverCountsFailuresModuloFour) {

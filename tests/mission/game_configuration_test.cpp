@@ -1,11 +1,11 @@
-#include "mission/game_configuration.h"
+#include "profile/game_configuration.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "engine/core/runtime.h"
-#include "mission/profile.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 namespace {
@@ -26,21 +26,21 @@ TEST_F(GameConfigurationTest, FirstLaunchStoresTheDefaultsOnce) {
                                                   {"SelectedLevel", 0}, {"TotalLevelClear", 1},
                                                   {"playerXP", 5},      {"playerLevel", 1},
                                                   {"sound", 0},         {"music", 0}};
-  for (auto [key, value] : expected) EXPECT_EQ(GC::GetIntegerGameKeyValue(key), value) << key;
-  EXPECT_EQ(GC::GetStringGameKeyValue("playerName"), "Your Name");
-  GC::SetIntegerGameKeyValue("Dollars", 50);
+  for (auto [key, value] : expected) EXPECT_EQ(GC::getIntegerGameKeyValue(key), value) << key;
+  EXPECT_EQ(GC::getStringGameKeyValue("playerName"), "Your Name");
+  GC::setIntegerGameKeyValue("Dollars", 50);
   create();
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 50) << "a second creation changes nothing";
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 50) << "a second creation changes nothing";
 }
 
 TEST_F(GameConfigurationTest, DefaultsNeverOverwriteAProfileThatLostItsMarker) {
-  GC::SetIntegerGameKeyValue("Dollars", 99999);
-  GC::SetIntegerGameKeyValue("SelectedLevel", 6);
+  GC::setIntegerGameKeyValue("Dollars", 99999);
+  GC::setIntegerGameKeyValue("SelectedLevel", 6);
   create();
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 99999);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("SelectedLevel"), 6);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("gold"), 10) << "missing keys are still filled";
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("default"), 1);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 99999);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), 6);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("gold"), 10) << "missing keys are still filled";
+  EXPECT_EQ(GC::getIntegerGameKeyValue("default"), 1);
 }
 
 TEST_F(GameConfigurationTest, AddingKeepsTheBalanceWithinZeroAndIntMax) {
@@ -56,32 +56,32 @@ TEST_F(GameConfigurationTest, AddingKeepsTheBalanceWithinZeroAndIntMax) {
       {5, std::numeric_limits<int32_t>::min(), 0},
   };
   for (const Case& c : cases) {
-    GC::SetIntegerGameKeyValue("Dollars", c.stored);
-    GC::SetVariableIntegerGameKeyValue("Dollars", c.add);
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), c.expected) << c.stored << " + " << c.add;
+    GC::setIntegerGameKeyValue("Dollars", c.stored);
+    GC::setVariableIntegerGameKeyValue("Dollars", c.add);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), c.expected) << c.stored << " + " << c.add;
   }
-  GC::SetVariableIntegerGameKeyValue("neverStored", -5);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("neverStored"), 0);
+  GC::setVariableIntegerGameKeyValue("neverStored", -5);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("neverStored"), 0);
 }
 
 TEST_F(GameConfigurationTest, TrySpendTakesMoneyOnlyWhenItIsAllThere) {
-  GC::SetIntegerGameKeyValue("Dollars", 1000);
-  EXPECT_TRUE(GC::TrySpend("Dollars", 600));
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 400);
-  EXPECT_FALSE(GC::TrySpend("Dollars", 401));
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 400);
-  EXPECT_FALSE(GC::TrySpend("Dollars", -100)) << "a negative price is no gift";
-  EXPECT_FALSE(GC::TrySpend("Dollars", 0));
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 400);
+  GC::setIntegerGameKeyValue("Dollars", 1000);
+  EXPECT_TRUE(GC::trySpend("Dollars", 600));
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 400);
+  EXPECT_FALSE(GC::trySpend("Dollars", 401));
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 400);
+  EXPECT_FALSE(GC::trySpend("Dollars", -100)) << "a negative price is no gift";
+  EXPECT_FALSE(GC::trySpend("Dollars", 0));
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 400);
 }
 
 TEST_F(GameConfigurationTest, AbsentValuesAndSeparateSoundKeys) {
-  EXPECT_EQ(GC::GetStringGameKeyValue("isSavedGame"), "null");
-  EXPECT_EQ(GC::GetFloatGameKeyValue("Sensitivity"), 0.0f);
-  EXPECT_FALSE(GC::HasKey("Sound"));
+  EXPECT_EQ(GC::getStringGameKeyValue("isSavedGame"), "null");
+  EXPECT_EQ(GC::getFloatGameKeyValue("Sensitivity"), 0.0f);
+  EXPECT_FALSE(GC::hasKey("Sound"));
   create();
-  GC::SetIntegerGameKeyValue("sound", 1);  // menu sound off
-  EXPECT_FALSE(GC::HasKey("Sound")) << "the gameplay key is another key";
+  GC::setIntegerGameKeyValue("sound", 1);  // menu sound off
+  EXPECT_FALSE(GC::hasKey("Sound")) << "the gameplay key is another key";
   EXPECT_EQ(Profile::store().getInt("Sound", 1), 1);
 }
 

@@ -5,19 +5,19 @@
 #include <cmath>
 #include <memory>
 
+#include "app/game_types.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
 #include "hud/ui_controller.h"
-#include "mission/game_configuration.h"
 #include "mission/game_controller.h"
-#include "mission/game_types.h"
 #include "mission/level_controller.h"
-#include "mission/profile.h"
 #include "player/body/fps_player.h"
 #include "player/body/smooth_mouse_look.h"
+#include "profile/game_configuration.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 namespace {
@@ -56,12 +56,12 @@ class GameplayScene : public ::testing::Test {
   void frames(int n) {
     for (int i = 0; i < n; ++i) rt.step(kFrame);
   }
-  GameController& gc() { return *GameController::instance; }
+  GameController& gc() { return *GameController::current(rt); }
   FPSPlayer& player() { return *gc()._fpsPlayer; }
 };
 
 TEST_F(GameplayScene, StoredSecondLevelStartsWithThePlayerAtItsStartPointAndFacing) {
-  GameConfiguration::SetIntegerGameKeyValue("SelectedLevel", 1);
+  GameConfiguration::setIntegerGameKeyValue("SelectedLevel", 1);
   boot();
   frames(30);
   ASSERT_TRUE(gc().level);
@@ -78,7 +78,7 @@ TEST_F(GameplayScene, StoredSecondLevelStartsWithThePlayerAtItsStartPointAndFaci
               gc().level->startRotationAngles.y, 0.5f);
 
   // The read-outs the mission refreshes every frame.
-  const UIController& hud = *UIController::instanse;
+  const UIController& hud = *UIController::current(rt);
   EXPECT_EQ(hud.enemyCount->text, std::to_string(gc().level->totalEnemiesCount));
   EXPECT_EQ(hud.HPText->text, "100");
   EXPECT_EQ(hud.grenadeCountText->text, std::to_string(gc().level->GrenadesValue));
@@ -88,11 +88,11 @@ TEST_F(GameplayScene, EveryLevelCanBeStarted) {
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     Profile::reset();
-    GameConfiguration::SetIntegerGameKeyValue("SelectedLevel", i);
+    GameConfiguration::setIntegerGameKeyValue("SelectedLevel", i);
     boot();
     ASSERT_TRUE(gc().level);
     EXPECT_EQ(&gc().level->gameObject(), gc().levels[static_cast<size_t>(i)].get());
-    EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue("Grenades"), gc().level->GrenadesValue);
+    EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("Grenades"), gc().level->GrenadesValue);
   }
 }
 
@@ -121,15 +121,15 @@ TEST_F(GameplayScene, PlayerDamageGoesThroughTheBodyAndDeathEndsTheMissionOnce) 
   EXPECT_FALSE(gc().missionOver()) << "a living player is not game over";
   frames(1);
   EXPECT_EQ(gc().playerHP, 70);
-  EXPECT_EQ(UIController::instanse->HPText->text, "70");
+  EXPECT_EQ(UIController::current(rt)->HPText->text, "70");
   gc().takePlayerDamage(80);
   EXPECT_TRUE(player().isDead());
   EXPECT_EQ(gc().outcome(), GameController::Outcome::GameOver);
-  EXPECT_EQ(UIController::instanse->gameOverShown(), 1);
-  player().ApplyDamage(50);
-  gc().level->EnemyKilled(nullptr);
-  EXPECT_EQ(UIController::instanse->gameOverShown(), 1);
-  EXPECT_EQ(UIController::instanse->missionCompleteShown(), 0);
+  EXPECT_EQ(UIController::current(rt)->gameOverShown(), 1);
+  player().applyDamage(50);
+  gc().level->enemyKilled(nullptr);
+  EXPECT_EQ(UIController::current(rt)->gameOverShown(), 1);
+  EXPECT_EQ(UIController::current(rt)->missionCompleteShown(), 0);
   frames(95);
   EXPECT_FLOAT_EQ(rt.time().timeScale(), 0);
 }
@@ -140,7 +140,7 @@ TEST_F(GameplayScene, TheAdvanceWalksThePlayerToTheNextStationWhichReleasesItsEn
   engine::GameObject& enemy = rt.activeScene().createObject("Enemy");
   enemy.setActive(false);
   level.levelEnemies = {&enemy};
-  level.startRoutine("WaitToCallNext", level.WaitToCallNext());
+  level.startRoutine("WaitToCallNext", level.waitToCallNext());
   const engine::Vector3 station = level.playerPoints[0]->transform().position();
   float nearest = 1e9f;
   for (int i = 0; i < 60 * 12 && !enemy.activeSelf(); ++i) {

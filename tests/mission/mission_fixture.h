@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "app/game_types.h"
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_file.h"
 #include "hud/ui_controller.h"
 #include "mission/game_controller.h"
-#include "mission/game_types.h"
 #include "mission/level_controller.h"
-#include "mission/profile.h"
+#include "profile/profile.h"
 
 namespace kestrel::testing {
 

@@ -4,11 +4,11 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/ui/graphic.h"
-#include "mission/game_configuration.h"
-#include "mission/globals.h"
-#include "mission/moble_input_controller.h"
+#include "mission/mobile_input_controller.h"
 #include "mission_fixture.h"
 #include "player/body/input_control.h"
+#include "profile/game_configuration.h"
+#include "profile/globals.h"
 
 namespace kestrel {
 namespace {
@@ -31,14 +31,14 @@ TEST_F(MissionFlow, StoredSelectedLevelStartsThatLevelKeptWithinTheLevels) {
   for (const Case& c : cases) {
     SCOPED_TRACE("stored " + std::to_string(c.value));
     Profile::reset();
-    if (c.stored) GC::SetIntegerGameKeyValue("SelectedLevel", c.value);
+    if (c.stored) GC::setIntegerGameKeyValue("SelectedLevel", c.value);
     load(missionScene());
     frames(1);
     for (int i = 0; i < 3; ++i)
       EXPECT_EQ(gc().levels[static_cast<size_t>(i)]->activeSelf(), i == c.expected) << i;
     ASSERT_TRUE(gc().level);
     EXPECT_EQ(&gc().level->gameObject(), gc().levels[static_cast<size_t>(c.expected)].get());
-    EXPECT_EQ(LevelController::instance.get(), gc().level.get());
+    EXPECT_EQ(LevelController::current(rt), gc().level.get());
     EXPECT_EQ(gc().level->gc.get(), &gc());
     const engine::Transform& rig = gc().mainPlayer->transform();
     EXPECT_NEAR(engine::Vector3::distance(rig.position(), starts[c.expected]), 0, 1e-4f);
@@ -47,23 +47,23 @@ TEST_F(MissionFlow, StoredSelectedLevelStartsThatLevelKeptWithinTheLevels) {
     EXPECT_NEAR(forward.x, std::sin(yaw), 1e-4f);
     EXPECT_NEAR(forward.z, std::cos(yaw), 1e-4f);
     // The level's creation gives the mission its grenade allowance.
-    EXPECT_EQ(GC::GetIntegerGameKeyValue("Grenades"), c.expected + 1);
+    EXPECT_EQ(GC::getIntegerGameKeyValue("Grenades"), c.expected + 1);
   }
 }
 
 TEST_F(MissionFlow, KillsUpToTheTotalCompleteTheMissionOnceWithItsReward) {
-  GC::SetIntegerGameKeyValue("Dollars", 1000);
+  GC::setIntegerGameKeyValue("Dollars", 1000);
   load(missionScene(3));
   frames(1);
   gc().takePlayerDamage(25);  // no player body here: the controller's own count
-  gc().AddHeadShot();
-  gc().AddHeadShot();
-  level().EnemyKilled(nullptr);
-  level().EnemyKilled(nullptr);
+  gc().addHeadShot();
+  gc().addHeadShot();
+  level().enemyKilled(nullptr);
+  level().enemyKilled(nullptr);
   EXPECT_FALSE(gc().missionOver());
   frames(1);
   EXPECT_EQ(hud().enemyCount->text, "1");
-  level().EnemyKilled(nullptr);
+  level().enemyKilled(nullptr);
   EXPECT_EQ(gc().outcome(), GameController::Outcome::MissionComplete);
   ASSERT_EQ(hud().missionCompleteShown(), 1);
   const MissionResult& r = hud().lastResult();
@@ -75,7 +75,7 @@ TEST_F(MissionFlow, KillsUpToTheTotalCompleteTheMissionOnceWithItsReward) {
   EXPECT_EQ(r.healthBonusReward, 37) << "75 * 0.5 truncated";
 
   // Whatever comes after the win changes nothing.
-  level().EnemyKilled(nullptr);
+  level().enemyKilled(nullptr);
   gc().setMissionCompleted();
   gc().setGameOver();
   gc().takePlayerDamage(100);
@@ -85,8 +85,8 @@ TEST_F(MissionFlow, KillsUpToTheTotalCompleteTheMissionOnceWithItsReward) {
   EXPECT_EQ(gc().playerHP, 75);
 
   run(5);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Dollars"), 1000 + 437) << "paid once";
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("SelectedLevel"), 1);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 1000 + 437) << "paid once";
+  EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), 1);
   EXPECT_EQ(hud().totalRewardText->text, "437");
   EXPECT_FLOAT_EQ(rt.time().timeScale(), 1);
 }
@@ -99,7 +99,7 @@ TEST_F(MissionFlow, HealthBonusIsHalfTheHealthTruncated) {
     load(missionScene(1));
     frames(1);
     gc().takePlayerDamage(damage);
-    level().EnemyKilled(nullptr);
+    level().enemyKilled(nullptr);
     if (damage < 100) {
       ASSERT_EQ(hud().missionCompleteShown(), 1);
       EXPECT_EQ(hud().lastResult().healthBonusReward, bonus);
@@ -119,14 +119,14 @@ TEST_F(MissionFlow, GameOverFreezesAfterOneAndAHalfSecondsAndAPauseHoldsTheWait)
   EXPECT_FLOAT_EQ(rt.time().timeScale(), 1);
   gc().pauseGameOnClick();
   run(3);
-  gc().resumeGameOnclick();
+  gc().resumeGameOnClick();
   run(0.4f);
   EXPECT_FLOAT_EQ(rt.time().timeScale(), 1) << "the paused seconds did not count";
   run(0.2f);
   EXPECT_FLOAT_EQ(rt.time().timeScale(), 0);
 
   // The lost mission cannot be won under its screen.
-  for (int i = 0; i < 3; ++i) level().EnemyKilled(nullptr);
+  for (int i = 0; i < 3; ++i) level().enemyKilled(nullptr);
   EXPECT_EQ(level().enemiesKilled, 0);
   EXPECT_EQ(hud().missionCompleteShown(), 0);
   EXPECT_EQ(hud().gameOverShown(), 1);
@@ -146,15 +146,15 @@ TEST_F(MissionFlow, TakePlayerDamageStaysWithinTheShownRangeAndEndsAtZero) {
 }
 
 TEST_F(MissionFlow, OnlyThePlayedLevelCountsKills) {
-  GC::SetIntegerGameKeyValue("SelectedLevel", 1);
+  GC::setIntegerGameKeyValue("SelectedLevel", 1);
   load(missionScene(3, /*levelZeroActive=*/true));
   frames(1);
-  EXPECT_EQ(LevelController::instance.get(), gc().level.get())
+  EXPECT_EQ(LevelController::current(rt), gc().level.get())
       << "the level created first is not the one played";
   LevelController& other = *gc().levels[0]->getComponent<LevelController>();
-  other.EnemyKilled(nullptr);
+  other.enemyKilled(nullptr);
   EXPECT_EQ(other.enemiesKilled, 0);
-  LevelController::instance->EnemyKilled(nullptr);
+  LevelController::current(rt)->enemyKilled(nullptr);
   EXPECT_EQ(level().enemiesKilled, 1);
 }
 
@@ -162,7 +162,7 @@ TEST_F(MissionFlow, EnemyCounterNeverShowsBelowZero) {
   load(missionScene(0));
   frames(1);
   EXPECT_EQ(hud().enemyCount->text, "0");
-  level().EnemyKilled(nullptr);  // a total of 0: the first kill completes
+  level().enemyKilled(nullptr);  // a total of 0: the first kill completes
   EXPECT_EQ(hud().missionCompleteShown(), 1);
   level().totalEnemiesCount = -2;  // bad level data
   frames(1);
@@ -174,14 +174,14 @@ TEST_F(MissionFlow, KillsCountPerStationAndEmptyListsDoNothing) {
   frames(1);
   LevelController& l = level();
   // No death clips, no stations, no counts, no enemies: none of it fails.
-  l.AlertEnemies();
-  l.startRoutine("WaitToCallNext", l.WaitToCallNext());
+  l.alertEnemies();
+  l.startRoutine("WaitToCallNext", l.waitToCallNext());
   run(3);
   EXPECT_EQ(l.currentPointIndex, -1);
   l.currentPointPlayers = 2;
   const int expected[] = {1, 0, 1};
   for (int want : expected) {
-    l.EnemyKilled(nullptr);
+    l.enemyKilled(nullptr);
     EXPECT_EQ(l.currentWaveEnemiesKilled, want);
   }
   EXPECT_EQ(l.enemiesKilled, 3);
@@ -201,11 +201,11 @@ TEST_F(MissionFlow, StationsReleaseTheirEnemiesOneAndAHalfSecondsApart) {
   engine::GameObject& station = rt.activeScene().createObject("Station");
   l.playerPoints = {&station};
   l.playerIndexWise = {3};
-  l.startRoutine("WaitToCallNext", l.WaitToCallNext());
+  l.startRoutine("WaitToCallNext", l.waitToCallNext());
   run(2.1f);
   EXPECT_EQ(l.currentPointIndex, 0);
   EXPECT_EQ(l.currentPointPlayers, 3);
-  l.AlertEnemies();
+  l.alertEnemies();
   run(1.1f);
   EXPECT_TRUE(enemies[0]->activeSelf());
   EXPECT_FALSE(enemies[1]->activeSelf());
@@ -217,7 +217,7 @@ TEST_F(MissionFlow, StationsReleaseTheirEnemiesOneAndAHalfSecondsApart) {
   EXPECT_EQ(l.playerIndexWise[0], 0);
   EXPECT_EQ(l.levelEnemies.size(), 1u);
   // At the last station the advance stays put.
-  l.startRoutine("WaitToCallNext", l.WaitToCallNext());
+  l.startRoutine("WaitToCallNext", l.waitToCallNext());
   run(2.5f);
   EXPECT_EQ(l.currentPointIndex, 0);
 }
@@ -233,7 +233,7 @@ TEST_F(MissionFlow, MusicFadesInToItsLevelAndOneFadeStopsTheOther) {
   gc().pauseGameOnClick();
   run(1);
   EXPECT_FLOAT_EQ(music.volume, part) << "a pause holds the fade";
-  gc().resumeGameOnclick();
+  gc().resumeGameOnClick();
   run(1.2f);
   EXPECT_EQ(music.volume, GameController::kMusicVolume) << "lands exactly";
   EXPECT_FALSE(gc().isRoutineRunning("fadeInMusic"));
@@ -282,7 +282,7 @@ class MissionButtons : public MissionFlow {
     load(missionScene());
     engine::GameObject& body = *gc().fpsPlayer;
     record = &body.addComponent<InputControl>();
-    touch = &rt.activeScene().createObject("Touch").addComponent<MobleInputController>();
+    touch = &rt.activeScene().createObject("Touch").addComponent<MobileInputController>();
     touch->input = record;
     gc().input = touch;
     flash = &rt.activeScene().createObject("Whiteout");
@@ -291,7 +291,7 @@ class MissionButtons : public MissionFlow {
     frames(1);
   }
   InputControl* record = nullptr;
-  MobleInputController* touch = nullptr;
+  MobileInputController* touch = nullptr;
   engine::GameObject* flash = nullptr;
 };
 
@@ -309,7 +309,7 @@ TEST_F(MissionButtons, FlashBangArmsOnlyWithOneLeftAndWhitesOutTwoSecondsAfterTh
   EXPECT_FALSE(record->fireHold) << "the press throws instead of firing";
   EXPECT_FALSE(record->grenadeHold);
   EXPECT_EQ(gc().flashCount, 0);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Flashbang"), 0);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Flashbang"), 0);
   run(1.9f);
   EXPECT_FALSE(flash->activeSelf());
   run(0.2f);
@@ -335,23 +335,23 @@ TEST_F(MissionButtons, GrenadeButtonsComeBackAfterAThrowFromLevelSixOn) {
 }
 
 TEST_F(MissionButtons, DirectGrenadeTakesOneOnReleaseAndSmallFlags) {
-  GC::SetIntegerGameKeyValue("Grenades", 3);
-  gc().throughGrenade(true);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Grenades"), 3);
+  GC::setIntegerGameKeyValue("Grenades", 3);
+  gc().throwGrenade(true);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Grenades"), 3);
   EXPECT_TRUE(record->grenadeHold);
-  gc().throughGrenade(false);
-  EXPECT_EQ(GC::GetIntegerGameKeyValue("Grenades"), 2);
+  gc().throwGrenade(false);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Grenades"), 2);
   EXPECT_FALSE(record->grenadeHold);
 
   gc().reloadWeapon();
   EXPECT_TRUE(record->reloadPress);
   run(0.25f);
   EXPECT_FALSE(record->reloadPress) << "released 0.2 s later";
-  gc().Zooming();
+  gc().zooming();
   EXPECT_TRUE(record->zoomHold);
-  gc().Jump(true);
+  gc().jump(true);
   EXPECT_TRUE(record->jumpPress);
-  gc().Crouch(true);
+  gc().crouch(true);
   EXPECT_TRUE(record->crouchHold);
 }
 
@@ -368,8 +368,8 @@ TEST_F(MissionButtons, MapIconsAreAskedForOncePerMission) {
   engine::GameObject& enemy = rt.activeScene().createObject("Enemy");
   Counter& counter = enemy.addComponent<Counter>();
   level().levelEnemies = {&enemy, nullptr};
-  gc().creaateIconOnMap();
-  gc().creaateIconOnMap();
+  gc().createIconOnMap();
+  gc().createIconOnMap();
   EXPECT_EQ(counter.calls, 1);
 }
 
@@ -393,7 +393,7 @@ TEST_F(MissionFlow, EnvironmentSegmentsSwitchedOffByLevelNumber) {
     for (auto* o : segments) o->setActive(true);
     for (auto* o : subsegments) o->setActive(true);
     Globals::currentLevelNumber = c.level;
-    gc().setUpEnvoirment();
+    gc().setUpEnvironment();
     std::string seen, subSeen;
     for (auto* o : segments) seen += o->activeSelf() ? '1' : '0';
     for (auto* o : subsegments) subSeen += o->activeSelf() ? '1' : '0';

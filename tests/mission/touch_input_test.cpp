@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "app/game_types.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/ui_system.h"
-#include "mission/game_types.h"
-#include "mission/moble_input_controller.h"
-#include "mission/profile.h"
+#include "mission/mobile_input_controller.h"
 #include "player/body/input_control.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 namespace {
@@ -62,7 +62,9 @@ class TouchInput : public ::testing::Test {
     for (int i = 0; i < n; ++i) rt.step(kFrame);
   }
   InputControl& input() { return *rt.find("Player")->getComponent<InputControl>(); }
-  MobleInputController& touch() { return *rt.find("Touch")->getComponent<MobleInputController>(); }
+  MobileInputController& touch() {
+    return *rt.find("Touch")->getComponent<MobileInputController>();
+  }
 };
 
 TEST_F(TouchInput, StoredSensitivityIsKeptWithinItsRange) {

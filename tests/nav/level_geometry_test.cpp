@@ -18,7 +18,8 @@ constexpr const char* kYard = R"({"objects": [
   {"name": "Wall", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "fields": {"size": [12, 2, 1]}}]},
   {"name": "Trigger", "position": [6, 1, 6], "components": [{"type": "BoxCollider", "fields": {"size": [3, 2, 3], "isTrigger": true}}]},
   {"name": "Crate", "position": [-6, 0.5, 6], "components": [{"type": "BoxCollider"}, {"type": "Rigidbody"}]},
-  {"name": "Walker", "position": [0, 0, -5], "components": [{"type": "NavAgent", "fields": {"speed": 4}}]}
+  {"name": "Walker", "position": [0, 0, -5], "components": [{"type": "NavAgent", "fields": {"speed": 4}}],
+   "children": [{"name": "Body", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "fields": {"size": [0.4, 1.6, 0.3]}}]}]}
 ]})";
 
 TEST(LevelGeometry, StaticSolidCollidersMakeTheMeshAndAgentsWalkRoundTheWall) {
@@ -30,7 +31,7 @@ TEST(LevelGeometry, StaticSolidCollidersMakeTheMeshAndAgentsWalkRoundTheWall) {
   ASSERT_TRUE(r.ok) << r.error;
   rt.replaceActiveScene(std::move(scene));
 
-  // The floor and the wall count; the trigger and the falling crate do not.
+  // The floor and the wall count; the trigger, the falling crate and the walker's own body do not.
   EXPECT_EQ(navInputFromStaticColliders(rt.activeScene()).geometry.triangleCount(), 24u);
 
   NavSystem& nav = rt.system<NavSystem>();

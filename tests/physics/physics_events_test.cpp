@@ -342,7 +342,9 @@ TEST(PhysicsFiltering, AColliderMovedToAndFromABodyKeepsItsExclusions) {
   EXPECT_TRUE(world.colliderBody(crate).isNull());
   EXPECT_NEAR(world.raycast({0, 10, 0}, {0, -1, 0})->distance, 6.5f, kTol) << "static again";
   EXPECT_TRUE(world.isIgnoringCollision(crate, ground));
-  EXPECT_FALSE(world.attachCollider(ground, BodyId{99, 1}, {}, Quaternion::identity()));
+  const BodyId gone = world.createBody({});
+  world.destroyBody(gone);
+  EXPECT_FALSE(world.attachCollider(ground, gone, {}, Quaternion::identity()));
 }
 
 }  // namespace

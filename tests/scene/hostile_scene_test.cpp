@@ -221,9 +221,11 @@ TEST_F(HostileSceneTest, TemplatesAreRegularFilesInsideTheDataFolder) {
               std::string::npos)
         << error;
   }
+  // A path the program itself names may lie anywhere, but is still only a regular file.
   const BuildResult r = instantiateTemplate(rt.activeScene(), "/dev/zero");
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.error.find("is outside the data folder"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("template '/dev/zero' is not a regular file"), std::string::npos)
+      << r.error;
 }
 
 TEST_F(HostileSceneTest, TemplateRootsAndFilesAreCheckedLikeEveryObject) {

@@ -212,7 +212,8 @@ TEST_F(SceneFileTest, TemplatesDeriveFromABaseAndStateOnlyWhatDiffers) {
             R"({"object": {"template": "templates/gun.json", "name": "Carbine",
       "overrides": [{"component": "Gate", "fields": {"speed": 3}},
                     {"path": "Model/Flash", "position": [0, 0.1, 0.4], "active": true},
-                    {"path": "Model", "children": [{"name": "Scope", "components": [{"type": "Gate"}]}]}]}})");
+                    {"path": "Model", "before": "Flash",
+                     "children": [{"name": "Scope", "components": [{"type": "Gate"}]}]}]}})");
   dir.write("templates/short_carbine.json", R"({"object": {"template": "templates/carbine.json",
       "name": "Short", "overrides": [{"component": "Gate", "fields": {"hits": 5}}]}})");
   const BuildResult r = buildSceneFromText(rt.activeScene(), R"({"objects": [
@@ -232,7 +233,8 @@ TEST_F(SceneFileTest, TemplatesDeriveFromABaseAndStateOnlyWhatDiffers) {
   GameObject* flash = rt.find("Short/Model/Flash");
   EXPECT_TRUE(flash->activeSelf());
   EXPECT_FLOAT_EQ(flash->transform().localPosition().y, 0.1f);
-  EXPECT_NE(rt.find("Short/Model/Scope"), nullptr);
+  ASSERT_NE(rt.find("Short/Model/Scope"), nullptr);
+  EXPECT_EQ(rt.find("Short/Model/Scope")->transform().siblingIndex(), 0) << "in front of Flash";
   const GameObject* plain = rt.find("Gun");
   EXPECT_EQ(plain->getComponent<Gate>()->speed, 2) << "the base itself is unchanged";
   EXPECT_FALSE(plain->transform().find("Model/Flash")->gameObject().activeSelf());
@@ -244,6 +246,8 @@ TEST_F(SceneFileTest, TemplatesDeriveFromABaseAndStateOnlyWhatDiffers) {
   dir.write("templates/bad_field.json", R"({"object": {"template": "templates/gun.json",
       "overrides": [{"component": "Gate", "fields": {"speed": "fast"}}]}})");
   dir.write("templates/self.json", R"({"object": {"template": "templates/self.json"}})");
+  dir.write("templates/bad_before.json", R"({"object": {"template": "templates/gun.json",
+      "overrides": [{"path": "Model", "before": "Nowhere", "children": [{"name": "X"}]}]}})");
   struct Case {
     const char* templatePath;
     std::string expected;

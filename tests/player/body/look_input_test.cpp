@@ -6,7 +6,8 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_system.h"
 #include "mission/level_controller.h"
-#include "mission/moble_input_controller.h"
+#include "mission/mission_relay.h"
+#include "mission/mobile_input_controller.h"
 #include "tests/player/body/player_rig.h"
 
 namespace kestrel::test {
@@ -44,7 +45,7 @@ TEST(LookRules, ClampAngleKeepsTheRemainderAndItsSign) {
   };
   for (const Case c : {Case{370, -360, 360, 10}, Case{-370, -360, 360, -10}, Case{100, -85, 85, 85},
                        Case{-725, -85, 85, -5}, Case{NAN, -85, 85, 0}}) {
-    EXPECT_FLOAT_EQ(SmoothMouseLook::ClampAngle(c.angle, c.lo, c.hi), c.out) << c.angle;
+    EXPECT_FLOAT_EQ(SmoothMouseLook::clampAngle(c.angle, c.lo, c.hi), c.out) << c.angle;
   }
 }
 
@@ -100,7 +101,7 @@ TEST_F(LookAndInput, ATouchDragTurnsTheViewByTheStoredSensitivity) {
   Profile::store().setFloat("Sensitivity", stored);
   spawn({0, 0, 0});
   stick->active = false;
-  auto& touch = rt.activeScene().createObject("Touch").addComponent<MobleInputController>();
+  auto& touch = rt.activeScene().createObject("Touch").addComponent<MobileInputController>();
   touch.input = input;
   playScript(
       "time 0.5 to 1.5  touch 1 drag 400 300 800 300\n"
@@ -125,6 +126,7 @@ class AutoWalk : public PlayerWorld {
     enemy->setActive(false);
     engine::GameObject& levelObj = rt.activeScene().createObject("Level");
     level = &levelObj.addComponent<LevelController>();
+    levelObj.addComponent<MissionRelay>();  // the arrival reaches the level through it
     level->playerPoints = {station};
     level->playerIndexWise = {1};
     level->levelEnemies = {enemy};
@@ -143,8 +145,8 @@ class AutoWalk : public PlayerWorld {
 TEST_F(AutoWalk, WalksRoundTheWallToTheStationTurningAlongThePathThenAlerts) {
   // The touch controller still writes its centred stick every frame.
   stick->moveY = 0;
-  input->MoveToNextPos(station);
-  input->MoveToNextPos(station);  // the same waypoint again starts nothing new
+  input->moveToNextPos(station);
+  input->moveToNextPos(station);  // the same waypoint again starts nothing new
   EXPECT_TRUE(input->changePoint);
   float maxYaw = 0;
   ASSERT_TRUE(runUntil(
@@ -175,7 +177,7 @@ TEST_F(AutoWalk, AWalkThatCannotStartOrIsAlreadyThereEndsAndAlerts) {
     engine::GameObject& point = rt.activeScene().createObject(c.name);
     point.transform().setPosition(c.point);
     level->stopAllRoutines();
-    input->MoveToNextPos(&point);
+    input->moveToNextPos(&point);
     run(0.2f);
     EXPECT_FALSE(input->changePoint);
     EXPECT_FALSE(input->sprintHold);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_types.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
@@ -13,13 +14,12 @@
 #include "engine/input/scripted_input.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_file.h"
-#include "mission/game_configuration.h"
-#include "mission/game_types.h"
-#include "mission/profile.h"
 #include "player/body/fps_player.h"
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/input_control.h"
 #include "player/body/smooth_mouse_look.h"
+#include "profile/game_configuration.h"
+#include "profile/profile.h"
 
 namespace kestrel::test {
 
@@ -50,7 +50,7 @@ class PlayerWorld : public ::testing::Test {
   PlayerWorld() {
     Profile::reset();
     registerGameTypes();
-    GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
+    GameConfiguration::setStringGameKeyValue("isManualShoot", "YES");
   }
 
   // A static box: centre and full size in metres.

@@ -47,9 +47,9 @@ TEST_F(PlayerScenario, CrouchUnderALowBeamAndStandingUpIsRefusedThere) {
   // Underside 1.5 m above the floor, from z = 2 to z = 4.
   box("Beam", {0, 1.7f, 3}, {6, 0.4f, 2});
   spawn({0, 0, 0});
-  input->Crouch(true);
+  input->crouch(true);
   run(0.1f);
-  input->Crouch(false);
+  input->crouch(false);
   run(0.6f);
   ASSERT_TRUE(walker->crouched);
   EXPECT_NEAR(walker->capsuleHeight, walker->crouchingCapsuleHeight, 0.01f);
@@ -58,9 +58,9 @@ TEST_F(PlayerScenario, CrouchUnderALowBeamAndStandingUpIsRefusedThere) {
   ASSERT_TRUE(runUntil([&] { return feet().z > 3.0f; }, 6)) << "crouched, it fits under";
   stick->moveY = 0;
   run(0.5f);
-  input->Crouch(true);
+  input->crouch(true);
   run(0.1f);
-  input->Crouch(false);
+  input->crouch(false);
   run(0.5f);
   EXPECT_TRUE(walker->crouched) << "no room to stand";
   EXPECT_LT(feet().y, 0.1f);
@@ -68,9 +68,9 @@ TEST_F(PlayerScenario, CrouchUnderALowBeamAndStandingUpIsRefusedThere) {
   stick->moveY = 1;
   ASSERT_TRUE(runUntil([&] { return feet().z > 5.5f; }, 6));
   stick->moveY = 0;
-  input->Crouch(true);
+  input->crouch(true);
   run(0.1f);
-  input->Crouch(false);
+  input->crouch(false);
   run(0.8f);
   EXPECT_FALSE(walker->crouched) << "in the open it stands";
   EXPECT_NEAR(walker->capsuleHeight, walker->standingCapsuleheight, 0.01f);
@@ -130,16 +130,16 @@ TEST_F(PlayerScenario, StepsSoundOfTheSurfaceUnderfootAndNotWhenStill) {
   auto& audio = rt.system<engine::AudioSystem>();
   steps->woodSteps = {audio.clip("footstep_3")};
   run(0.5f);
-  steps->FootstepSfx();
+  steps->footstepSfx();
   EXPECT_EQ(steps->stepsPlayed(), 0) << "standing still";
   stick->moveY = 1;
   run(0.5f);
-  steps->FootstepSfx();
+  steps->footstepSfx();
   EXPECT_EQ(clipsPlayed("footstep_3"), 1);
   EXPECT_EQ(steps->materialType, "Wood");
   // A surface with no clips of its own repeats the last step.
   steps->woodSteps.clear();
-  steps->FootstepSfx();
+  steps->footstepSfx();
   EXPECT_EQ(clipsPlayed("footstep_3"), 2);
 }
 

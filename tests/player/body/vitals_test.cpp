@@ -33,7 +33,7 @@ TEST_F(Vitals, DamageLowersHealthAndBelowOneKills) {
   for (const Case c : {Case{30, 70, false}, Case{99, 1, false}, Case{99.01f, 0.99f, true}}) {
     SCOPED_TRACE(c.damage);
     player->hitPoints = 100;
-    player->ApplyDamage(c.damage);
+    player->applyDamage(c.damage);
     EXPECT_NEAR(player->hitPoints, c.health, 1e-4f);
     EXPECT_EQ(player->isDead(), c.dead);
   }
@@ -42,11 +42,11 @@ TEST_F(Vitals, DamageLowersHealthAndBelowOneKills) {
 TEST_F(Vitals, DamageThatIsNotANumberIsIgnored) {
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                     -std::numeric_limits<float>::infinity()}) {
-    player->ApplyDamage(bad);
+    player->applyDamage(bad);
     EXPECT_FLOAT_EQ(player->hitPoints, 100);
     EXPECT_FALSE(player->isDead());
   }
-  player->HealPlayer(std::numeric_limits<float>::quiet_NaN());
+  player->healPlayer(std::numeric_limits<float>::quiet_NaN());
   EXPECT_FLOAT_EQ(player->hitPoints, 100);
 }
 
@@ -54,29 +54,29 @@ TEST_F(Vitals, DeathRunsOnceWhateverComesAfter) {
   player->usePlayerHunger = true;
   player->hungerPoints = player->maxHungerPoints;  // starving from the start
   player->starveInterval = 0.1f;
-  player->ApplyDamage(150);
+  player->applyDamage(150);
   ASSERT_TRUE(player->isDead());
   const float health = player->hitPoints;
   EXPECT_EQ(clipsPlayed("pain_2"), 2) << "one pain sound and one death sound";
-  player->ApplyDamage(10);
-  player->Die();
+  player->applyDamage(10);
+  player->die();
   player->gameObject().sendMessage("Die");
   run(1);  // hunger penalties would fall every 0.1 s
   EXPECT_FLOAT_EQ(player->hitPoints, health);
   EXPECT_EQ(clipsPlayed("pain_2"), 2) << "no second death";
-  player->HealPlayer(50);
+  player->healPlayer(50);
   EXPECT_FLOAT_EQ(player->hitPoints, health) << "the dead are not healed";
 }
 
 TEST_F(Vitals, DeathEndsTheMissionOnceAndStopsTheBody) {
   auto& gc = rt.activeScene().createObject("GameController").addComponent<GameController>();
   run(0.1f);
-  ASSERT_EQ(GameController::instance.get(), &gc);
+  ASSERT_EQ(GameController::current(rt), &gc);
   stick->moveY = 1;
   run(0.5f);
-  player->ApplyDamage(120);
+  player->applyDamage(120);
   EXPECT_EQ(gc.outcome(), GameController::Outcome::GameOver);
-  player->ApplyDamage(50);  // hits on the body keep coming
+  player->applyDamage(50);  // hits on the body keep coming
   run(0.5f);
   EXPECT_EQ(walker->inputX, 0);
   EXPECT_EQ(walker->inputY, 0);
@@ -92,12 +92,13 @@ TEST_F(Vitals, ABlockingWeaponTurnsPartOfAHitFromTheFront) {
   auto& weapons = held.addComponent<PlayerWeapons>();
   auto& weapon = held.addComponent<WeaponBehavior>();
   weapons.CurrentWeaponBehaviorComponent = &weapon;
-  PlayerWeapons::instance = &weapons;
+  rt.publish(weapons);
+  rt.publish<WeaponInHand>(weapons, weapons);
   weapon.zoomIsBlock = true;
   weapon.blockDefenseAmt = 0.5f;
   weapon.blockCoverage = 0.45f;
   weapon.hitCancelsBlock = false;
-  weapon.shootStartTime = -10;
+  weapon.state.shootStartTime = -10;
   engine::GameObject& attacker = rt.activeScene().createObject("Attacker");
   struct Case {
     const char* name;
@@ -112,12 +113,13 @@ TEST_F(Vitals, ABlockingWeaponTurnsPartOfAHitFromTheFront) {
     player->painFlashAlpha = 0;
     player->zoomed = true;
     attacker.transform().setPosition(walker->transform().position() + c.from);
-    player->ApplyDamage(20, c.withAttacker ? &attacker.transform() : nullptr, true);
+    player->applyDamage(20, c.withAttacker ? &attacker.transform() : nullptr, true);
     EXPECT_FLOAT_EQ(player->hitPoints, c.health);
     EXPECT_EQ(player->painFlashAlpha > 0, c.health < 90) << "a blocked hit does not flash";
     EXPECT_FALSE(player->blockState) << "cleared after the hit";
   }
-  PlayerWeapons::instance = nullptr;
+  rt.withdraw(weapons);
+  rt.withdraw<WeaponInHand>(weapons);
 }
 
 // A switch that counts the uses it gets.
@@ -145,9 +147,9 @@ TEST_F(Vitals, AQuickUsePressOnAUsableObjectActivatesIt) {
   for (const Case c : {Case{"a tap", 0.1f, 1}, Case{"a long hold", 0.6f, 0}}) {
     SCOPED_TRACE(c.name);
     counter.activations = 0;
-    input->PickWeapon(true);
+    input->pickWeapon(true);
     run(c.hold);
-    input->PickWeapon(false);
+    input->pickWeapon(false);
     run(0.1f);
     EXPECT_EQ(counter.activations, c.activations);
   }
@@ -168,10 +170,10 @@ TEST_F(Vitals, ThirstKillsOnce) {
 
 TEST_F(Vitals, HealingIsCappedAtTheMaximum) {
   player->hitPoints = 150;
-  player->HealPlayer(75);
+  player->healPlayer(75);
   EXPECT_FLOAT_EQ(player->hitPoints, player->maximumHitPoints);
   player->hitPoints = 50;
-  player->HealPlayer(-20);  // a negative heal from elsewhere is damage, with its effects
+  player->healPlayer(-20);  // a negative heal from elsewhere is damage, with its effects
   EXPECT_FLOAT_EQ(player->hitPoints, 30);
   EXPECT_GT(player->painFlashAlpha, 0);
 }
@@ -188,19 +190,19 @@ TEST_F(Vitals, BigHitsPlayTheBigPainAndABurstPlaysOneSound) {
     player->hitPoints = c.health;
     player->gotHitTimer = -1;
     const int before = clipsPlayed(c.clip);
-    player->ApplyDamage(c.damage);
+    player->applyDamage(c.damage);
     EXPECT_EQ(clipsPlayed(c.clip), before + 1);
   }
   player->hitPoints = 100;
   const int sounds = player->painSoundsPlayed;
-  player->ApplyDamage(1);
-  player->ApplyDamage(1);
+  player->applyDamage(1);
+  player->applyDamage(1);
   EXPECT_EQ(player->painSoundsPlayed, sounds) << "within the pain sound's rest";
 }
 
 TEST_F(Vitals, RegenerationWaitsAfterTheLastHitAndStopsAtItsCap) {
   player->regenerateHealth = true;
-  player->ApplyDamage(50);
+  player->applyDamage(50);
   run(6);
   EXPECT_FLOAT_EQ(player->hitPoints, 50) << "within the delay";
   run(3);
@@ -208,7 +210,7 @@ TEST_F(Vitals, RegenerationWaitsAfterTheLastHitAndStopsAtItsCap) {
 }
 
 TEST_F(Vitals, ThePainFlashFadesOut) {
-  player->ApplyDamage(5);
+  player->applyDamage(5);
   EXPECT_GT(player->painFlashAlpha, 0);
   run(0.75f);
   EXPECT_EQ(player->painFlashAlpha, 0);

@@ -5,16 +5,16 @@
 
 #include <cmath>
 
+#include "app/game_types.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene_manager.h"
-#include "mission/game_configuration.h"
-#include "mission/game_types.h"
-#include "mission/profile.h"
 #include "player/body/input_control.h"
 #include "player/body/smooth_mouse_look.h"
 #include "player/weapons/player_weapons.h"
 #include "player/weapons/weapon_behavior.h"
+#include "profile/game_configuration.h"
+#include "profile/profile.h"
 #include "tests/support/offscreen_shot.h"
 
 namespace kestrel {
@@ -24,7 +24,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 TEST(AimedView, TheWeaponInTheSightsAndAMarkOnTheWall) {
   Profile::reset();
-  GameConfiguration::SetStringGameKeyValue("isManualShoot", "YES");
+  GameConfiguration::setStringGameKeyValue("isManualShoot", "YES");
   registerGameTypes();
   engine::Runtime rt;
   std::string error;
@@ -51,7 +51,7 @@ TEST(AimedView, TheWeaponInTheSightsAndAMarkOnTheWall) {
   InputControl* input = body->getComponent<InputControl>();
   input->zoomHold = true;
   for (int i = 0; i < 60; ++i) rt.step(kFrame);
-  WeaponBehavior* pistol = PlayerWeapons::instance->CurrentWeaponBehaviorComponent.get();
+  WeaponBehavior* pistol = PlayerWeapons::current(rt)->CurrentWeaponBehaviorComponent.get();
   ASSERT_NE(pistol, nullptr);
   const int before = pistol->shotsFired();
   input->fireHold = true;

@@ -2,13 +2,16 @@
 
 #include <cmath>
 
+#include <functional>
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_system.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_components.h"
-#include "player/effects/weapon_effects.h"
-#include "player/weapons/weapon_hits.h"
+
+#include "combat/damage_hit.h"
+#include "combat/explosives.h"
+#include "combat/weapon_effects.h"
 #include "tests/player/weapons/weapon_rig.h"
 
 namespace kestrel {
@@ -54,7 +57,7 @@ TEST_P(ShotTiming, AutomaticFireFollowsTheGridOfTheFireRate) {
   EXPECT_TRUE(rifle.usedAudioClock());
 
   // Every shot keeps its place on the grid of the audio clock.
-  const auto& grid = rifle.shotTimes;
+  const auto& grid = rifle.state.shotTimes;
   ASSERT_EQ(static_cast<int>(grid.size()), fired);
   for (size_t i = 1; i < grid.size(); ++i)
     EXPECT_NEAR(grid[i] - grid[i - 1], 0.097, 1e-6) << GetParam().name << " shot " << i;
@@ -169,7 +172,7 @@ TEST(WeaponFiring, ABurstRefusedByAGateIsCancelledNotFiredLater) {
   rig.host().sprintActive = true;
   rig.host().inputY = 1;
   rig.run(0.5f);
-  EXPECT_FALSE(gun.burstState);
+  EXPECT_FALSE(gun.state.burstState);
   // Raised again, nothing more comes out without the trigger.
   rig.host().sprintActive = false;
   rig.host().inputY = 0;
@@ -272,13 +275,13 @@ TEST(WeaponAim, SpreadByStanceAndAim) {
     rig.host().zoomed = c.zoomed;
     rig.host().crouched = c.crouched;
     for (int i = 0; i < 50; ++i) {
-      const engine::Vector3 d = gun.SprayDirection();
+      const engine::Vector3 d = gun.sprayDirection();
       // The weapon faces +z: the pellet leaves within the spread square.
       EXPECT_NEAR(d.z, 1.0f, 1e-5f) << c.name;
       EXPECT_LE(std::fabs(d.x), c.expected + 1e-6f) << c.name;
       EXPECT_LE(std::fabs(d.y), c.expected + 1e-6f) << c.name;
     }
-    EXPECT_NEAR(gun.shotSpreadAmt, c.expected, 1e-6f) << c.name;
+    EXPECT_NEAR(gun.state.shotSpreadAmt, c.expected, 1e-6f) << c.name;
   }
 }
 
@@ -291,9 +294,9 @@ TEST(WeaponAim, RecoilGrowthWidensLongBurstsAndAZeroExponentIsSafe) {
   gun.shotsBeforeRecoil = 4;
   rig.begin(1);
   auto widest = [&](int shotsSoFar) {
-    gun.bulletsJustFired = shotsSoFar;
+    gun.state.bulletsJustFired = shotsSoFar;
     float w = 0;
-    for (int i = 0; i < 400; ++i) w = std::max(w, std::fabs(gun.SprayDirection().x));
+    for (int i = 0; i < 400; ++i) w = std::max(w, std::fabs(gun.sprayDirection().x));
     return w;
   };
   EXPECT_NEAR(widest(2), 0.12f, 0.005f);  // 1.2 before the growth starts
@@ -327,11 +330,11 @@ TEST(WeaponAim, KickByStanceAndAim) {
     rig.host().moving = c.moving;
     float maxUp = 0, minUp = 1e9f, maxSide = 0;
     for (int i = 0; i < 300; ++i) {
-      gun.WeaponKick();
-      maxUp = std::max(maxUp, gun.lastKickUp);
-      minUp = std::min(minUp, gun.lastKickUp);
-      maxSide = std::max(maxSide, std::fabs(gun.lastKickSide));
-      EXPECT_TRUE(std::isfinite(gun.randZkick));
+      gun.weaponKick();
+      maxUp = std::max(maxUp, gun.state.lastKickUp);
+      minUp = std::min(minUp, gun.state.lastKickUp);
+      maxSide = std::max(maxSide, std::fabs(gun.state.lastKickSide));
+      EXPECT_TRUE(std::isfinite(gun.state.randZkick));
     }
     const float up = gun.kickUp * c.upFactor, side = gun.kickSide * c.sideFactor;
     EXPECT_GE(minUp, 1.5f * up - 1e-4f) << c.name;
@@ -349,8 +352,8 @@ TEST(WeaponAim, ViewClimbAddsToTheLookRecoil) {
   gun.useViewClimb = true;
   gun.viewClimbSide = 0;  // only the steady drift to the right
   rig.begin(1);
-  gun.WeaponKick();
-  EXPECT_NEAR(rig.host().recoilY, gun.lastKickUp * 0.125f, 1e-5f);
+  gun.weaponKick();
+  EXPECT_NEAR(rig.host().recoilY, gun.state.lastKickUp * 0.125f, 1e-5f);
   EXPECT_NEAR(rig.host().recoilX, 0.75f, 1e-6f);
 }
 
@@ -390,18 +393,21 @@ TEST(WeaponFiring, InSlowMotionTheSoundIsPlayedNotScheduled) {
 // ---- hits ----
 
 // A prop that takes damage through its one-argument operation.
-class DamageTaker : public engine::Component {
-  KESTREL_COMPONENT(DamageTaker)
+// A character-layer receiver that keeps every hit it is handed.
+class HitRecorder : public engine::Component, public DamageReceiver {
+  KESTREL_COMPONENT(HitRecorder)
  public:
-  float taken = 0;
-  int hits = 0;
-  void ApplyDamage(float amount) {
-    taken += amount;
-    ++hits;
+  std::vector<DamageHit> hits;
+  float taken() const {
+    float sum = 0;
+    for (const DamageHit& h : hits) sum += h.damage;
+    return sum;
   }
-  static void reflect(engine::TypeBuilder& t) {
-    t.operation("ApplyDamage", &DamageTaker::ApplyDamage);
+  bool receiveHit(const DamageHit& hit, engine::GameObject&) override {
+    hits.push_back(hit);
+    return true;
   }
+  static void reflect(engine::TypeBuilder&) {}
 };
 
 engine::GameObject& box(WeaponRig& rig, const char* name, engine::Vector3 at, engine::Vector3 size,
@@ -414,27 +420,40 @@ engine::GameObject& box(WeaponRig& rig, const char* name, engine::Vector3 at, en
 }
 
 TEST(WeaponHits, ShotsDamageByLayerAndArmTheHitMarker) {
+  // Characters take hits through their receivers, breakables on layer 1 and
+  // props on layer 0 through their damage operation; other layers take none.
   struct Case {
     int layer;
     bool damaged;
   } cases[] = {{13, true}, {1, true}, {0, true}, {5, false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.layer);
     WeaponRig rig;
     rig.addHands();
     WeaponBehavior& gun = rig.addGun("Gun");
     gun.damage = 25;
     gun.bulletMask = engine::kAllLayers;
     engine::GameObject& target = box(rig, "Target", {0, 1.7f, 10}, {2, 2, 1}, c.layer);
-    DamageTaker& taker = target.addComponent<DamageTaker>();
+    std::function<float()> taken = [] { return 0.0f; };
+    if (c.layer == 13) {
+      auto& recorder = target.addComponent<HitRecorder>();
+      taken = [&recorder] { return recorder.taken(); };
+    } else if (c.layer == 1) {
+      auto& crate = target.addComponent<BreakableObject>();
+      taken = [&crate] { return 150 - crate.hitPoints; };
+    } else if (c.layer == 0) {
+      auto& barrel = target.addComponent<ExplosiveObject>();
+      taken = [&barrel] { return barrel.initialHitPoints - barrel.hitPoints; };
+    }
     rig.begin(1);
     rig.settle();
     rig.run(1.0f);
     rig.host().fireHold = true;
     rig.step();
     rig.host().fireHold = false;
-    ASSERT_EQ(gun.shotsFired(), 1) << c.layer;
-    EXPECT_EQ(taker.taken, c.damaged ? 25.0f : 0.0f) << c.layer;
-    EXPECT_EQ(rig.host().hitMarkerCount, c.damaged ? 1 : 0) << c.layer;
+    ASSERT_EQ(gun.shotsFired(), 1);
+    EXPECT_EQ(taken(), c.damaged ? 25.0f : 0.0f);
+    EXPECT_EQ(rig.host().hitMarkerCount, c.damaged ? 1 : 0);
   }
 }
 
@@ -449,41 +468,63 @@ TEST(WeaponHits, AShotIntoWaterAlsoHitsWhatLiesBelowWithOneImpact) {
   rig.rt.system<engine::PhysicsSystem>();
   engine::Physics(rig.rt).setQueriesHitTriggers(true);
   engine::GameObject& fish = box(rig, "Fish", {0, 1.7f, 8}, {1, 1, 1}, 13);
-  DamageTaker& taker = fish.addComponent<DamageTaker>();
-  int impacts = 0;
-  setWeaponImpactHandler([&](const WeaponImpact&) { ++impacts; });
+  HitRecorder& recorder = fish.addComponent<HitRecorder>();
+  // The scene's effects, with one impact object per surface.
+  engine::GameObject& fx = rig.rt.activeScene().createObject("Effects");
+  auto& effects = fx.addComponent<WeaponEffects>();
+  engine::GameObject& splash = rig.rt.activeScene().createObject("Splash");
+  engine::GameObject& dust = rig.rt.activeScene().createObject("Dust");
+  splash.setActive(false);
+  dust.setActive(false);
+  effects.waterImpact = &splash;
+  effects.dirtImpact = &dust;
   rig.begin(1);
   rig.settle();
   rig.run(1.0f);
   rig.host().fireHold = true;
   rig.step();
-  setWeaponImpactHandler(nullptr);
-  EXPECT_EQ(taker.hits, 1);
-  EXPECT_EQ(impacts, 1);  // the surface; the second cast has none of its own
+  EXPECT_EQ(recorder.hits.size(), 1u);
+  // The surface; the second cast has none of its own.
+  EXPECT_TRUE(splash.activeSelf());
+  EXPECT_FALSE(dust.activeSelf());
 }
 
-TEST(WeaponHits, AReplacedDispatchReceivesTheShotAndTheDefaultComesBack) {
+TEST(WeaponHits, TheShotReachesWhatItHitsWithTheWeaponsValues) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& gun = rig.addGun("Gun");
+  gun.damage = 40;
+  engine::GameObject& target = box(rig, "Target", {0, 1.7f, 6}, {4, 4, 1}, 13);
+  HitRecorder& recorder = target.addComponent<HitRecorder>();
+  rig.begin(1);
+  rig.settle();
+  rig.run(1.0f);
+  rig.host().fireHold = true;
+  rig.step();
+  ASSERT_EQ(recorder.hits.size(), 1u);
+  const DamageHit& hit = recorder.hits[0];
+  EXPECT_EQ(hit.damage, 40.0f);
+  EXPECT_TRUE(hit.isPlayer);
+  EXPECT_FALSE(hit.isMelee) << "a gun's shot is not a swing";
+  EXPECT_FALSE(hit.isExplosion);
+  EXPECT_EQ(hit.attacker.get(), &gun.gameObject());
+  EXPECT_GT(hit.direction.z, 0.9f);
+  EXPECT_EQ(rig.host().hitMarkerCount, 1);
+}
+
+TEST(WeaponHits, AWallIsNotADamagingHit) {
   WeaponRig rig;
   rig.addHands();
   WeaponBehavior& gun = rig.addGun("Gun");
   gun.damage = 40;
   box(rig, "Wall", {0, 1.7f, 6}, {4, 4, 1}, 0);
-  std::vector<WeaponHit> seen;
-  setWeaponHitDispatch([&](const WeaponHit& h) {
-    seen.push_back(h);
-    return false;
-  });
   rig.begin(1);
   rig.settle();
   rig.run(1.0f);
   rig.host().fireHold = true;
   rig.step();
-  setWeaponHitDispatch(nullptr);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].damage, 40.0f);
-  EXPECT_NEAR(seen[0].hit.point.z, 5.5f, 1e-3f);
-  EXPECT_TRUE(seen[0].isPlayer);
-  EXPECT_EQ(rig.host().hitMarkerCount, 0);  // a wall is not a damaging hit
+  EXPECT_EQ(gun.shotsFired(), 1);
+  EXPECT_EQ(rig.host().hitMarkerCount, 0);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "combat/projectile_source.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "player/weapons/weapon_hits.h"
 #include "tests/player/weapons/weapon_rig.h"
 
 namespace kestrel {
@@ -67,7 +67,7 @@ TEST(WeaponSwitching, ASwitchLowersForAFifthOfASecondAndBlocksInputFor087) {
   rig.host().fireHold = true;
   rig.step();
   EXPECT_EQ(rig.rifle->shotsFired(), 1);
-  EXPECT_GE(rig.rifle->readyTimeAmt, 0.6f - 1e-6f);
+  EXPECT_GE(rig.rifle->state.readyTimeAmt, 0.6f - 1e-6f);
 }
 
 TEST(WeaponSwitching, Refusals) {
@@ -127,7 +127,7 @@ TEST(WeaponSwitching, SelectingTheWeaponInHandReplaysTheSwitch) {
   rig.inventory->startSelectWeapon(2);
   rig.run(0.3f);
   EXPECT_EQ(rig.played("switch"), 1);
-  EXPECT_NEAR(rig.rifle->startTime, rig.inventory->switchTime + 0.2f, 0.02f);
+  EXPECT_NEAR(rig.rifle->state.startTime, rig.inventory->switchTime + 0.2f, 0.02f);
 }
 
 TEST(WeaponSwitching, DyingDropsTheBackupAndLeavesEmptyHands) {
@@ -145,28 +145,33 @@ TEST(WeaponSwitching, DyingDropsTheBackupAndLeavesEmptyHands) {
 
 // ---- grenades ----
 
-struct ThrowRecord {
+// Hands out real bodies, as the pool would, and keeps what it was asked.
+class ThrowRecord : public engine::Component, public ProjectileSource {
+  KESTREL_COMPONENT(ThrowRecord)
+ public:
   int count = 0;
-  WeaponProjectileRequest last;
-};
-
-// Hands out real bodies, as the pool would.
-void installProjectiles(WeaponRig& rig, ThrowRecord& record) {
-  setWeaponProjectileSource([&rig, &record](const WeaponProjectileRequest& r) {
-    ++record.count;
-    record.last = r;
-    engine::GameObject& g = rig.rt.activeScene().createObject("Thrown");
+  ProjectileRequest last;
+  engine::GameObject* takeProjectile(const ProjectileRequest& r) override {
+    ++count;
+    last = r;
+    engine::GameObject& g = runtime().activeScene().createObject("Thrown");
     g.transform().setPositionAndRotation(r.position, r.rotation);
     g.addComponent<engine::SphereCollider>();
     g.addComponent<engine::Rigidbody>();
     return &g;
-  });
+  }
+  static void reflect(engine::TypeBuilder&) {}
+};
+
+ThrowRecord& installProjectiles(WeaponRig& rig) {
+  auto& record = rig.rt.activeScene().createObject("Throws").addComponent<ThrowRecord>();
+  rig.rt.publish<ProjectileSource>(record, record);
+  return record;
 }
 
 TEST(GrenadeThrow, AFullHoldGivesTheShortestFuseAndReturnsToTheGunInHand) {
   ArsenalRig rig;
-  ThrowRecord thrown;
-  installProjectiles(rig, thrown);
+  ThrowRecord& thrown = installProjectiles(rig);
   rig.begin(2);
   rig.settle();
   rig.run(1.0f);
@@ -177,66 +182,60 @@ TEST(GrenadeThrow, AFullHoldGivesTheShortestFuseAndReturnsToTheGunInHand) {
   rig.run(0.25f);
   EXPECT_EQ(rig.inHand(), rig.grenade) << "selected as an off-hand throw";
   rig.run(3.2f);
-  EXPECT_FLOAT_EQ(rig.grenade->fireHoldMult, 1.0f);
+  EXPECT_FLOAT_EQ(rig.grenade->state.fireHoldMult, 1.0f);
   rig.host().grenadeHold = false;
   rig.run(0.6f);  // the release animation
-  setWeaponProjectileSource(nullptr);
   ASSERT_EQ(thrown.count, 1);
   EXPECT_NEAR(thrown.last.fuseTime, 0.2f, 1e-6f);
-  EXPECT_NEAR(rig.grenade->lastLaunchStrength, 12 + 1.5f, 1e-5f);
+  EXPECT_NEAR(rig.grenade->state.lastLaunchStrength, 12 + 1.5f, 1e-5f);
   EXPECT_EQ(rig.grenade->ammo, 1);
-  ASSERT_TRUE(rig.grenade->lastProjectile);
+  ASSERT_TRUE(rig.grenade->state.lastProjectile);
   EXPECT_NEAR(
-      rig.grenade->lastProjectile->getComponent<engine::Rigidbody>()->velocity().magnitude(), 13.5f,
-      0.5f);
+      rig.grenade->state.lastProjectile->getComponent<engine::Rigidbody>()->velocity().magnitude(),
+      13.5f, 0.5f);
   rig.run(0.3f);
   EXPECT_EQ(rig.inHand(), rig.rifle) << "back to the weapon that was in hand";
-  EXPECT_NEAR(rig.rifle->readyTimeAmt, 0.24f, 1e-6f);
+  EXPECT_NEAR(rig.rifle->state.readyTimeAmt, 0.24f, 1e-6f);
   EXPECT_FALSE(rig.inventory->offhandThrowActive);
 }
 
 TEST(GrenadeThrow, TheFuseShortensWithTheHold) {
   for (float hold : {0.6f, 1.5f}) {
     ArsenalRig rig;
-    ThrowRecord thrown;
-    installProjectiles(rig, thrown);
+    ThrowRecord& thrown = installProjectiles(rig);
     rig.begin(2);
     rig.settle();
     rig.host().grenadeHold = true;
     rig.run(0.2f + hold);
-    const float mult = rig.grenade->fireHoldMult;
+    const float mult = rig.grenade->state.fireHoldMult;
     EXPECT_GT(mult, 0.0f);
     EXPECT_LT(mult, 1.0f);
     rig.host().grenadeHold = false;
     rig.run(1.2f);
-    setWeaponProjectileSource(nullptr);
     ASSERT_EQ(thrown.count, 1) << hold;
     EXPECT_NEAR(thrown.last.fuseTime, 2 * (1 - mult) + 0.2f, 1e-4f) << hold;
-    EXPECT_NEAR(rig.grenade->lastLaunchStrength, 12 * mult + 1.5f, 1e-4f) << hold;
+    EXPECT_NEAR(rig.grenade->state.lastLaunchStrength, 12 * mult + 1.5f, 1e-4f) << hold;
   }
 }
 
 TEST(GrenadeThrow, NoHoldTimeMeansAFullThrowNotNaN) {
   ArsenalRig rig;
-  ThrowRecord thrown;
-  installProjectiles(rig, thrown);
+  ThrowRecord& thrown = installProjectiles(rig);
   rig.grenade->maxHoldTime = 0;
   rig.begin(2);
   rig.settle();
   rig.host().grenadeHold = true;
   rig.run(1.0f);
-  EXPECT_EQ(rig.grenade->fireHoldMult, 1.0f);
+  EXPECT_EQ(rig.grenade->state.fireHoldMult, 1.0f);
   rig.host().grenadeHold = false;
   rig.run(1.2f);
-  setWeaponProjectileSource(nullptr);
   ASSERT_EQ(thrown.count, 1);
   EXPECT_NEAR(thrown.last.fuseTime, 0.2f, 1e-6f);
 }
 
 TEST(GrenadeThrow, TheLastGrenadeIsThrownAndNoMoreThrowsStart) {
   ArsenalRig rig;
-  ThrowRecord thrown;
-  installProjectiles(rig, thrown);
+  ThrowRecord& thrown = installProjectiles(rig);
   rig.grenade->ammo = 1;
   rig.begin(1);
   rig.settle();
@@ -246,7 +245,6 @@ TEST(GrenadeThrow, TheLastGrenadeIsThrownAndNoMoreThrowsStart) {
     rig.host().grenadeHold = false;
     rig.run(1.5f);
   }
-  setWeaponProjectileSource(nullptr);
   EXPECT_EQ(thrown.count, 1);
   EXPECT_EQ(rig.grenade->ammo, 0);
   EXPECT_EQ(rig.inHand(), rig.pistol);

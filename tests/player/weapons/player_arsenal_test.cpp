@@ -2,18 +2,18 @@
 // hits through the game's hit dispatch onto a character's body parts.
 #include <gtest/gtest.h>
 
+#include "app/game_types.h"
+#include "combat/character_damage.h"
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/scene/scene_file.h"
-#include "mission/game_configuration.h"
-#include "mission/game_types.h"
-#include "mission/profile.h"
 #include "player/body/fps_player.h"
 #include "player/body/input_control.h"
-#include "player/damage/character_damage.h"
 #include "player/weapons/player_weapons.h"
 #include "player/weapons/weapon_behavior.h"
+#include "profile/game_configuration.h"
+#include "profile/profile.h"
 
 namespace kestrel {
 namespace {
@@ -28,7 +28,7 @@ struct Range {
 
   explicit Range(int firstWeapon, bool manualShooting = true) {
     Profile::reset();
-    GameConfiguration::SetStringGameKeyValue("isManualShoot", manualShooting ? "YES" : "NO");
+    GameConfiguration::setStringGameKeyValue("isManualShoot", manualShooting ? "YES" : "NO");
     registerGameTypes();
     engine::Scene& scene = rt.activeScene();
     engine::GameObject& floor = scene.createObject("Floor");

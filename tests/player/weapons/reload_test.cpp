@@ -65,12 +65,12 @@ TEST(MagazineReload, CountsAfterAFullReload) {
 
 TEST(MagazineReload, RefusedWhenFullOrWithoutReserveOrWithTheTriggerDown) {
   ReloadRig full(30, 30, 30, 90);
-  EXPECT_FALSE(full.gun->CheckForReload());
+  EXPECT_FALSE(full.gun->checkForReload());
   ReloadRig dry(30, 30, 10, 0);
-  EXPECT_FALSE(dry.gun->CheckForReload());
+  EXPECT_FALSE(dry.gun->checkForReload());
   ReloadRig firing(30, 30, 10, 90);
   firing.host().fireHold = true;
-  EXPECT_FALSE(firing.gun->CheckForReload());
+  EXPECT_FALSE(firing.gun->checkForReload());
 }
 
 TEST(MagazineReload, AnEmptyMagazineReloadsByItselfOnceRaisedAndReady) {
@@ -169,13 +169,13 @@ TEST(RoundByRoundReload, FiringInterruptsOnlyOnceTwoStepsAreIn) {
   rig.run(2.7f);  // the second round at 1.75 s, then a full step time
   EXPECT_EQ(rig.gun->shotsFired(), 1);
   EXPECT_FALSE(rig.gun->reloading());
-  EXPECT_EQ(rig.gun->bulletsReloaded, 0);
+  EXPECT_EQ(rig.gun->state.bulletsReloaded, 0);
 }
 
 TEST(RoundByRoundReload, AStepOfNoRoundsEnds) {
   engine::LogCapture log;
   ReloadRig rig(8, 0, 2, 20);
-  EXPECT_FALSE(rig.gun->CheckForReload() && rig.gun->reloading());
+  EXPECT_FALSE(rig.gun->checkForReload() && rig.gun->reloading());
   rig.run(2.0f);
   EXPECT_FALSE(rig.gun->reloading());
   EXPECT_EQ(rig.gun->bulletsLeft, 2);
@@ -196,17 +196,19 @@ TEST(WeaponSetUp, CountsAreClampedAndUnsetFieldsStartAtZero) {
   EXPECT_EQ(w.bulletsLeft, 10);
   EXPECT_EQ(w.ammo, 999);
   EXPECT_EQ(w.bulletsToReload, 10);
-  EXPECT_EQ(w.liquidMask, engine::layerBit(0));
-  EXPECT_EQ(w.shootStartTime, -1);
-  for (float v : {w.damageAmt, w.rangeAmt, w.fireHoldTimer, w.fireHoldMult, w.shotSpreadAmt,
-                  w.recoveryTime, w.startTime, w.readyTimeAmt, w.reloadStartTime, w.reloadEndTime,
-                  w.reloadLastStartTime, w.randZkick, w.pullTimer, w.releaseTimer, w.oldTime})
+  EXPECT_EQ(w.state.liquidMask, engine::layerBit(0));
+  EXPECT_EQ(w.state.shootStartTime, -1);
+  for (float v :
+       {w.state.damageAmt, w.state.rangeAmt, w.state.fireHoldTimer, w.state.fireHoldMult,
+        w.state.shotSpreadAmt, w.state.recoveryTime, w.state.startTime, w.state.readyTimeAmt,
+        w.state.reloadStartTime, w.state.reloadEndTime, w.state.reloadLastStartTime,
+        w.state.randZkick, w.state.pullTimer, w.state.releaseTimer, w.state.oldTime})
     EXPECT_EQ(v, 0.0f);
-  for (int v :
-       {w.bulletsNeeded, w.bulletsReloaded, w.burstShotsFired, w.bulletsJustFired, w.hitCount})
+  for (int v : {w.state.bulletsNeeded, w.state.bulletsReloaded, w.state.burstShotsFired,
+                w.state.bulletsJustFired, w.state.hitCount})
     EXPECT_EQ(v, 0);
-  EXPECT_EQ(w.nextFireTime, 0.0);
-  EXPECT_EQ(w.lastFireTime, 0.0);
+  EXPECT_EQ(w.state.nextFireTime, 0.0);
+  EXPECT_EQ(w.state.lastFireTime, 0.0);
 }
 
 }  // namespace

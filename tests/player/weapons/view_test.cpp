@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "app/game_types.h"
 #include "engine/core/data_path.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene_file.h"
-#include "mission/game_types.h"
 #include "tests/player/weapons/weapon_rig.h"
 
 namespace kestrel {
@@ -123,8 +123,8 @@ TEST(AimView, TheModelSitsBackAfterAShotThenEasesForward) {
 
 TEST(AimView, DuringTheLastRoundStageTheWeaponStaysAtTheHip) {
   ViewRig rig;
-  rig.gun->lastReload = true;
-  rig.gun->reloadLastStartTime = rig.rt.time().time();
+  rig.gun->state.lastReload = true;
+  rig.gun->state.reloadLastStartTime = rig.rt.time().time();
   rig.host().zoomed = true;
   rig.run(0.5f);
   EXPECT_FALSE(rig.iron->aimedPose());

@@ -1,0 +1,22 @@
+#include "enemies/enemy_types.h"
+
+#include "enemies/terrorist/enemy_bullet.h"
+#include "enemies/terrorist/enemy_locator.h"
+#include "enemies/terrorist/strix_damage_manager.h"
+#include "enemies/terrorist/terrorist_controller.h"
+#include "enemies/terrorist/terrorist_material.h"
+#include "engine/core/reflection.h"
+
+namespace kestrel {
+
+void registerEnemyTypes() {
+  auto& types = engine::TypeRegistry::global();
+  types.ensure<TerroristController>();
+  types.ensure<StrixDamageManager>();
+  types.ensure<EnemyBullet>();
+  types.ensure<EnemyLocator>();
+  types.ensure<TerroristMaterial>();
+  types.ensure<EnemyGunMuzzleController>();
+}
+
+}  // namespace kestrel

@@ -1,1 +1,0 @@
-#include "mission/globals.h"

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace kestrel {
-
-// Registers this folder's component types for scene files.
-void registerDamageTypes();
-
-}  // namespace kestrel

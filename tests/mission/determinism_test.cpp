@@ -1,0 +1,159 @@
+// The same seed and the same input give the same game, bit for bit: a replay,
+// a bug report's script or a bot's run plays out exactly as it did. A golden
+// hash of the game's state after a scripted minute catches anything that
+// breaks that (an unordered container, a clock, an uninitialised value), on
+// every run and whatever the navigation build's thread count.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/game_types.h"
+#include "combat/character_damage.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input_system.h"
+#include "engine/input/scripted_input.h"
+#include "engine/nav/level_geometry.h"
+#include "engine/nav/nav_system.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/ui_system.h"
+#include "mission/level_controller.h"
+#include "player/body/fps_player.h"
+#include "player/weapons/weapon_behavior.h"
+#include "profile/profile.h"
+
+namespace kestrel {
+namespace {
+
+// FNV-1a over the bytes of what the game is: every object's place, and the
+// numbers the rules keep.
+class StateHash {
+ public:
+  void add(uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      hash_ ^= (v >> (8 * i)) & 0xff;
+      hash_ *= 0x100000001b3ull;
+    }
+  }
+  void add(float v) { add(static_cast<uint64_t>(std::bit_cast<uint32_t>(v))); }
+  void add(bool v) { add(static_cast<uint64_t>(v)); }
+  void add(int v) { add(static_cast<uint64_t>(static_cast<int64_t>(v))); }
+  void add(engine::Vector3 v) {
+    add(v.x);
+    add(v.y);
+    add(v.z);
+  }
+  void add(engine::Quaternion q) {
+    add(q.x);
+    add(q.y);
+    add(q.z);
+    add(q.w);
+  }
+  void add(const std::string& s) {
+    for (unsigned char c : s) add(static_cast<uint64_t>(c));
+  }
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+uint64_t hashOf(engine::Runtime& rt) {
+  StateHash h;
+  for (engine::GameObject* o : rt.activeScene().allObjects()) {
+    h.add(o->name());
+    h.add(o->activeSelf());
+    h.add(o->transform().position());
+    h.add(o->transform().rotation());
+    if (auto* vitals = o->getComponent<FPSPlayer>()) h.add(vitals->hitPoints);
+    if (auto* weapon = o->getComponent<WeaponBehavior>()) {
+      h.add(weapon->bulletsLeft);
+      h.add(weapon->ammo);
+    }
+    if (auto* character = o->getComponent<CharacterDamage>()) h.add(character->hitPoints);
+    if (auto* level = o->getComponent<LevelController>()) h.add(level->enemiesKilled);
+  }
+  return h.value();
+}
+
+// The briefing, the start button, a walk, a look round and a burst of fire.
+constexpr const char* kScript = R"(
+time 4.6            touch 1 tap 640 200
+time 5.0            axis "Joystick Move Y" 1
+time 6.5            axis "Joystick Move Y" 0
+time 6.6 to 7.2     touch 2 drag 800 400 950 420
+time 7.2            touch 2 up
+time 7.4            touch 3 down 1145 255
+time 8.4            touch 3 up
+time 8.6 to 9.0     touch 2 drag 700 400 600 380
+time 9.0            touch 2 up
+)";
+
+struct ScriptedRun {
+  const char* scene;
+  int buildIndex;
+  int frames;
+  bool fires;  // the range has no fire control on screen yet
+};
+
+struct Outcome {
+  uint64_t hash = 0;
+  int shotsFired = 0;
+  float distanceWalked = 0;  // m
+};
+
+Outcome play(const ScriptedRun& run, int navThreads) {
+  Profile::reset();
+  registerGameTypes();
+  engine::Runtime rt(engine::RuntimeConfig{.seed = 7});
+  rt.system<engine::UISystem>();
+  rt.system<engine::NavSystem>().setGeometrySource([navThreads](engine::Scene& scene) {
+    engine::NavBuildInput input = engine::navInputFromStaticColliders(scene);
+    input.settings.buildThreads = navThreads;
+    return input;
+  });
+  auto& scenes = rt.system<engine::SceneManager>();
+  scenes.setBuildList({"scenes/boot.json", "scenes/gameplay.json", "scenes/shooting_range.json"});
+  EXPECT_EQ(scenes.loadSceneNow(run.buildIndex), "");
+  engine::InputScriptParse p = engine::parseInputScript(kScript, "determinism.input");
+  EXPECT_TRUE(p.script) << p.error;
+  rt.system<engine::InputSystem>().setSource(
+      std::make_unique<engine::ScriptedInputSource>(std::move(*p.script)));
+  engine::GameObject* player = rt.findWithTag("Player");
+  const engine::Vector3 start = player ? player->transform().position() : engine::Vector3{};
+  for (int i = 0; i < run.frames; ++i) rt.step(1.0f / 60);
+  Outcome out;
+  out.hash = hashOf(rt);
+  for (WeaponBehavior* weapon : rt.findObjectsOfType<WeaponBehavior>(true))
+    out.shotsFired += weapon->shotsFired();
+  if (player) out.distanceWalked = engine::Vector3::distance(start, player->transform().position());
+  return out;
+}
+
+TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
+  struct Case {
+    ScriptedRun run;
+    uint64_t expected;  // recorded once; a change here is a change in the game's outcome
+  };
+  const Case cases[] = {
+      {{"Gameplay", 1, 600, true}, 0xc9de72e13143b41aull},
+      {{"ShootingRange", 2, 600, false}, 0x0ebcd0db3e51da1full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run.scene);
+    const Outcome first = play(c.run, 1);
+    if (c.run.fires) {
+      EXPECT_GT(first.shotsFired, 0) << "the script fires";
+    }
+    EXPECT_GT(first.distanceWalked, 1.0f) << "the script walks";
+    EXPECT_EQ(play(c.run, 1).hash, first.hash) << "a second run of the same script";
+    EXPECT_EQ(play(c.run, 8).hash, first.hash) << "the navigation mesh built on 8 threads";
+    EXPECT_EQ(first.hash, c.expected) << "state hash 0x" << std::hex << first.hash;
+  }
+}
+
+}  // namespace
+}  // namespace kestrel
