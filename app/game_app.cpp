@@ -1,6 +1,8 @@
 #include "app/game_app.h"
 
 #include "app/demo_camera.h"
+#include "app/output_checks.h"
+#include "app/stderr_capture.h"
 
 #include <chrono>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include "app/game_types.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/data_path.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
 #include "engine/input/sdl_input.h"
@@ -22,9 +25,27 @@ namespace kestrel {
 namespace {
 constexpr float kHeadlessFrameTime = 1.0f / 60.0f;  // s
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "kestrel: %s\n", message.c_str());
-  return 2;
+int fail(const std::string& message, int code = 2) {
+  std::fprintf(stderr, "kestrel: %s\n", engine::escapeForTerminal(message).c_str());
+  return code;
+}
+
+// The sound library writes its own complaints to the terminal while it looks
+// for a device; once the game has fallen back to the dummy driver (and said
+// so in one line) they are noise.
+void openAudio(engine::Runtime& runtime) {
+  StderrCapture libraryOutput;
+  bool fellBack = false;
+  std::vector<std::string> lines;
+  {
+    engine::LogCapture ours;
+    runtime.system<engine::AudioSystem>();
+    fellBack = ours.contains("using the dummy driver");
+    lines = ours.lines();
+  }
+  const std::string noise = libraryOutput.release();
+  if (!fellBack) std::fputs(noise.c_str(), stderr);
+  for (const std::string& line : lines) engine::logLine(engine::LogLevel::Info, line);
 }
 
 std::string sceneList(const engine::SceneManager& scenes) {
@@ -39,7 +60,7 @@ std::string openWindow(engine::Runtime& runtime, bool liveInput) {
   std::string error;
   if (!render.openWindow(engine::WindowSettings{}, error)) return error;
   // A windowed runtime's audio system opens the sound device (or the dummy one).
-  runtime.system<engine::AudioSystem>();
+  openAudio(runtime);
   // Full-screen ads show over the game, with their countdown and close button.
   engine::AdsOverlayView::create(runtime);
   if (!liveInput) return {};
@@ -62,16 +83,22 @@ std::string openWindow(engine::Runtime& runtime, bool liveInput) {
 }
 }  // namespace
 
+// Everything that can refuse the run comes before the profile is opened, so
+// a run that never starts leaves no profile behind.
 int runGame(const AppOptions& options) {
+  if (!options.screenshot.empty())
+    if (const std::string problem = outputFileProblem(options.screenshot); !problem.empty())
+      return fail("--screenshot " + options.screenshot + ": " + problem);
+  if (!options.profile.empty())
+    if (const std::string problem = profileFileProblem(options.profile); !problem.empty())
+      return fail("--profile " + options.profile + ": " + problem);
+
   registerGameTypes();
   registerAppTypes();
   engine::RuntimeConfig config;
   config.seed = options.seed;
   config.headless = options.headless;
   engine::Runtime runtime(config);
-
-  Profile::use(engine::SettingsStore::openFile(
-      engine::resolveProfilePath(options.profile, engine::ProfileEnvironment::fromProcess())));
 
   const bool windowed = !options.headless || !options.screenshot.empty();
   if (windowed) {
@@ -94,6 +121,8 @@ int runGame(const AppOptions& options) {
     if (start < 0)
       return fail("no scene named '" + options.scene + "' (scenes: " + sceneList(scenes) + ")");
   }
+  Profile::use(engine::SettingsStore::openFile(
+      engine::resolveProfilePath(options.profile, engine::ProfileEnvironment::fromProcess())));
   if (std::string err = scenes.loadSceneNow(start); !err.empty()) return fail(err);
 
   // Headless and screenshot runs have frames of a fixed length, so the same
@@ -103,6 +132,8 @@ int runGame(const AppOptions& options) {
   const bool fixedFrames = options.headless || !options.screenshot.empty();
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
+  // Set by the renderer; stays "not taken" when the run ends before the last frame.
+  std::string screenshotError = "the run ended before the last frame was drawn";
   for (int64_t i = 0; (frames < 0 || i < frames) && !runtime.quitRequested(); ++i) {
     float dt = kHeadlessFrameTime;
     if (!fixedFrames) {
@@ -112,18 +143,18 @@ int runGame(const AppOptions& options) {
     }
     if (!options.screenshot.empty() && frames >= 0 && i == frames - 1) {
       runtime.system<engine::RenderSystem>().requestScreenshot(
-          options.screenshot, [](const std::string& err) {
-            if (!err.empty())
-              std::fprintf(stderr, "kestrel: screenshot not saved: %s\n", err.c_str());
-          });
+          options.screenshot,
+          [&screenshotError](const std::string& err) { screenshotError = err.empty() ? "" : err; });
     }
     runtime.step(dt);
   }
   runtime.quit();
+  if (!options.screenshot.empty() && !screenshotError.empty())
+    return fail("screenshot not saved: " + screenshotError, 1);
   if (options.headless)
     std::printf("kestrel: %lld frames in scene '%s'\n",
                 static_cast<long long>(runtime.time().frameCount()),
-                runtime.activeScene().name().c_str());
+                engine::escapeForTerminal(runtime.activeScene().name()).c_str());
   return 0;
 }
 

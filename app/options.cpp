@@ -23,6 +23,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         r.error = a + " needs a value";
         return false;
       }
+      if (args[i + 1].empty()) {
+        r.error = a + " needs a value, not an empty text";
+        return false;
+      }
       out = args[++i];
       return true;
     };
@@ -54,6 +58,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       return r;
     }
   }
+  if (!o.screenshot.empty() && o.frames == 0)
+    r.error = "--frames 0 draws no frame, so --screenshot would write nothing";
   return r;
 }
 

@@ -66,8 +66,12 @@ int engineRay(const PhysicsWorld& w, const Ray& r) {
   return hit ? 1 : 0;
 }
 
+// Through Bullet along exactly the segment the engine casts for the same
+// linecast: from the end points as given, the two rays differ by a rounding
+// step, and a ray grazing a box's edge then hits in one and misses in the other.
 int rawRay(const PhysicsWorld& w, const Ray& r) {
-  return physics_baseline::rawClosestRay(w, r.from, r.to) >= 0 ? 1 : 0;
+  const auto segment = physics_baseline::linecastSegment(r.from, r.to);
+  return physics_baseline::rawClosestRay(w, segment.from, segment.to) >= 0 ? 1 : 0;
 }
 
 void BM_PhysicsRaycast(benchmark::State& state) {

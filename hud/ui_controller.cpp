@@ -1,6 +1,7 @@
 #include "hud/ui_controller.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "ads/ads_manager.h"
@@ -181,10 +182,13 @@ engine::TimedRoutine UIController::missionComplete(MissionResult result) {
   if (doubleRewardBtn) doubleRewardBtn->interactable = true;
   GameConfiguration::setVariableIntegerGameKeyValue(GameConfiguration::gameCashKey, total);
   totalRewardEarned = total;
-  const int v = GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameSelectedLevel);
-  GameConfiguration::setIntegerGameKeyValue(GameConfiguration::gameSelectedLevel, v + 1);
-  if (v + 2 > GameConfiguration::getIntegerGameKeyValue("TotalLevelClear"))
-    GameConfiguration::setIntegerGameKeyValue("TotalLevelClear", v + 2);
+  // In 64 bits and clamped: a stored level at the top must not wrap to a negative.
+  const std::int64_t v =
+      GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameSelectedLevel);
+  GameConfiguration::setVariableIntegerGameKeyValue(GameConfiguration::gameSelectedLevel, 1);
+  const std::int64_t reached = std::min<std::int64_t>(v + 2, INT32_MAX);
+  if (reached > GameConfiguration::getIntegerGameKeyValue("TotalLevelClear"))
+    GameConfiguration::setIntegerGameKeyValue("TotalLevelClear", static_cast<int32_t>(reached));
   co_await engine::waitFrame();
 }
 

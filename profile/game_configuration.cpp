@@ -17,17 +17,11 @@ void GameConfiguration::setIntegerGameKeyValue(std::string_view keyName, int32_t
 }
 
 void GameConfiguration::setVariableIntegerGameKeyValue(std::string_view keyName, int32_t value) {
-  const int64_t sum = static_cast<int64_t>(getIntegerGameKeyValue(keyName)) + value;
-  const int64_t kept = std::clamp<int64_t>(sum, 0, std::numeric_limits<int32_t>::max());
-  setIntegerGameKeyValue(keyName, static_cast<int32_t>(kept));
+  Profile::store().addInt(keyName, value, 0, std::numeric_limits<int32_t>::max());
 }
 
 bool GameConfiguration::trySpend(std::string_view keyName, int32_t amount) {
-  if (amount <= 0) return false;
-  const int32_t have = getIntegerGameKeyValue(keyName);
-  if (have < amount) return false;
-  setIntegerGameKeyValue(keyName, have - amount);
-  return true;
+  return Profile::store().trySpend(keyName, amount);
 }
 
 float GameConfiguration::getFloatGameKeyValue(std::string_view keyName) {

@@ -11,7 +11,13 @@ namespace engine {
 
 enum class LogLevel { Info, Warning, Error };
 
+// Every line is made safe for a terminal first (escapeForTerminal).
 void logLine(LogLevel level, std::string_view message);
+
+// `text` with control characters, C1 controls and bytes that are not UTF-8
+// written as \xNN, so a name from a hostile file cannot drive the terminal
+// (escape sequences) or cut a line short (NUL). Line breaks become blanks.
+std::string escapeForTerminal(std::string_view text);
 
 template <class... A>
 void logInfo(fmt::format_string<A...> f, A&&... args) {

@@ -1,6 +1,10 @@
 #include "engine/core/reflection.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
+
+#include <fmt/format.h>
 
 namespace engine {
 
@@ -87,7 +91,20 @@ bool readNumber(double& out, const Value& v, std::string& error) {
     return false;
   }
   out = v.asNumber();
+  if (!std::isfinite(out)) return error = "the number is too large", false;
   return true;
+}
+
+bool isWhole(double d) { return std::trunc(d) == d; }
+
+bool fitsFloat(double d) { return std::fabs(d) <= FLT_MAX; }
+
+std::string outOfRange(double d, long long lowest, unsigned long long highest) {
+  return fmt::format("{} is outside the range {}..{}", d, lowest, highest);
+}
+
+std::string outOfFloatRange(double d) {
+  return fmt::format("{} is outside the range of a 32-bit float", d);
 }
 
 bool readFloats(float* out, int n, const Value& v, std::string& error) {
@@ -98,6 +115,7 @@ bool readFloats(float* out, int n, const Value& v, std::string& error) {
   for (int i = 0; i < n; ++i) {
     double d;
     if (!readNumber(d, v.asList()[static_cast<size_t>(i)], error)) return false;
+    if (!fitsFloat(d)) return error = outOfFloatRange(d), false;
     out[i] = static_cast<float>(d);
   }
   return true;
@@ -124,6 +142,7 @@ bool FieldCodec<Color>::read(Color& out, const Value& v, const FieldContext&, st
     for (size_t i = 0; i < v.asList().size(); ++i) {
       double d;
       if (!detail::readNumber(d, v.asList()[i], error)) return false;
+      if (!detail::fitsFloat(d)) return error = detail::outOfFloatRange(d), false;
       f[i] = static_cast<float>(d);
     }
     out = {f[0], f[1], f[2], f[3]};
@@ -131,6 +150,42 @@ bool FieldCodec<Color>::read(Color& out, const Value& v, const FieldContext&, st
   }
   error = std::string("expected a colour, got ") + v.kindName();
   return false;
+}
+
+bool FieldCodec<LayerMask>::read(LayerMask& out, const Value& v, const FieldContext& ctx,
+                                 std::string& error) {
+  if (!v.isList()) {
+    if (!v.isNumber())
+      return error =
+                 std::string("expected a layer mask (a number or a list of layer names), got ") +
+                 v.kindName(),
+             false;
+    std::uint32_t bits = 0;
+    if (!FieldCodec<std::uint32_t>::read(bits, v, ctx, error)) return false;
+    out = bits;
+    return true;
+  }
+  LayerMask mask = 0;
+  for (const Value& item : v.asList()) {
+    int layer = -1;
+    if (item.isString()) {
+      layer = layerNamed(item.asString());
+      if (layer < 0) {
+        std::string known;
+        for (const std::string_view name : kLayerNames)
+          if (!name.empty()) known.append(" ").append(name);
+        error = fmt::format("unknown layer '{}' (layers:{})", item.asString(), known);
+        return false;
+      }
+    } else if (!FieldCodec<int>::read(layer, item, ctx, error) || layer < 0 ||
+               layer >= kLayerCount) {
+      error = "a layer in a mask is a name or a number 0..31";
+      return false;
+    }
+    mask |= layerBit(layer);
+  }
+  out = mask;
+  return true;
 }
 
 }  // namespace engine

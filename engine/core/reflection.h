@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 
 #include "engine/core/color.h"
 #include "engine/core/handle.h"
+#include "engine/core/layers.h"
 #include "engine/core/math.h"
 #include "engine/core/value.h"
 
@@ -137,7 +139,12 @@ class TypeRegistry {
 
 namespace detail {
 bool readNumber(double& out, const Value& v, std::string& error);
+// Each number also fits a float.
 bool readFloats(float* out, int n, const Value& v, std::string& error);
+bool isWhole(double d);
+bool fitsFloat(double d);
+std::string outOfRange(double d, long long lowest, unsigned long long highest);
+std::string outOfFloatRange(double d);
 }  // namespace detail
 
 template <>
@@ -150,16 +157,25 @@ struct FieldCodec<bool> {
   }
 };
 
+// Whole numbers must be whole and fit the field's type; floats must fit a
+// float (1e39 would become infinity): a value out of range is an error, never
+// a cast with an undefined result.
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
   static bool read(T& out, const Value& v, const FieldContext&, std::string& error) {
     double d;
     if (!detail::readNumber(d, v, error)) return false;
     if constexpr (std::is_integral_v<T>) {
-      if (d != static_cast<double>(static_cast<long long>(d))) {
-        error = "expected a whole number";
-        return false;
-      }
+      if (!detail::isWhole(d)) return error = "expected a whole number", false;
+      // max + 1 is a power of two, exact as a double, unlike max itself.
+      constexpr double lowest = static_cast<double>(std::numeric_limits<T>::min());
+      constexpr double beyond = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+      if (d < lowest || d >= beyond)
+        return error = detail::outOfRange(d, std::numeric_limits<T>::min(),
+                                          std::numeric_limits<T>::max()),
+               false;
+    } else if constexpr (std::is_same_v<T, float>) {
+      if (!detail::fitsFloat(d)) return error = detail::outOfFloatRange(d), false;
     }
     out = static_cast<T>(d);
     return true;
@@ -174,6 +190,12 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     out = static_cast<T>(raw);
     return true;
   }
+};
+
+// A number, or a list of layer names and numbers: ["World", "Characters", 9].
+template <>
+struct FieldCodec<LayerMask> {
+  static bool read(LayerMask& out, const Value& v, const FieldContext&, std::string& error);
 };
 
 template <>

@@ -87,6 +87,7 @@ void InputState::beginFrame(const InputFrame& frame, float deltaTime) {
   // a stale report and is dropped.
   for (const TouchReport& r : frame.touches) {
     if (r.kind != TouchReport::Kind::Down) continue;
+    if (scratch_.size() >= kMaxTouches) break;
     const bool known = std::any_of(scratch_.begin(), scratch_.end(),
                                    [&](const Touch& t) { return t.fingerId == r.fingerId; });
     if (known) continue;

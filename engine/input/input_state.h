@@ -7,6 +7,7 @@
 // origin at the bottom-left corner and y up, the same space the UI lays out in.
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -38,6 +39,10 @@ struct Touch {
 };
 
 // One finger as a source reports it for one frame.
+// No touch screen tracks more fingers at once; sources and the state hold at
+// most this many, so matching fingers between frames stays cheap.
+inline constexpr std::size_t kMaxTouches = 32;
+
 struct TouchReport {
   enum class Kind : std::uint8_t { Down, Up, Cancel };
   int fingerId = 0;

@@ -1,5 +1,8 @@
 #include "engine/input/scripted_input.h"
 
+#include "engine/core/file_read.h"
+#include "engine/core/log.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -322,15 +325,13 @@ InputScriptParse parseInputScript(std::string_view text, std::string_view origin
 }
 
 InputScriptParse loadInputScript(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text, reason;
+  if (!readRegularFile(path, text, reason)) {
     InputScriptParse result;
-    result.error = fmt::format("{}: cannot open the input script", path);
+    result.error = fmt::format("{}: cannot read the input script: {}", path, reason);
     return result;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return parseInputScript(buffer.str(), path);
+  return parseInputScript(text, path);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -356,6 +357,11 @@ bool ScriptedInputSource::finished() const {
 bool ScriptedInputSource::due(const InputScriptEvent& e, const InputClock& clock) const {
   if (e.byTime) return clock.time + kTimeSlack >= e.start;
   return static_cast<double>(clock.frame) >= e.start;
+}
+
+std::size_t ScriptedInputSource::fingersDown() const {
+  return static_cast<std::size_t>(
+      std::count_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.down; }));
 }
 
 ScriptedInputSource::Finger& ScriptedInputSource::finger(int id) {
@@ -386,6 +392,17 @@ void ScriptedInputSource::apply(const InputScriptEvent& e, std::size_t index) {
   auto noteDeltaTime = [&] {
     if (e.deltaTime >= 0) deltaTimes_.emplace_back(e.id, e.deltaTime);
   };
+  const bool newFinger =
+      (e.op == Op::TouchDown || e.op == Op::TouchMove || e.op == Op::TouchDrag) &&
+      !std::any_of(fingers_.begin(), fingers_.end(),
+                   [&](const Finger& f) { return f.id == e.id && f.down; });
+  if (newFinger && fingersDown() >= kMaxTouches) {
+    if (!reportedTooManyFingers_)
+      logError("{}:{}: more than {} fingers down at once; finger {} and any more are ignored",
+               script_.origin, e.line, kMaxTouches, e.id);
+    reportedTooManyFingers_ = true;
+    return;
+  }
   switch (e.op) {
     case Op::TouchDown:
     case Op::TouchMove: {
@@ -574,7 +591,7 @@ void ScriptedInputSource::poll(const InputClock& clock, InputFrame& out) {
 
 namespace {
 
-std::string quoted(std::string_view name) { return fmt::format("\"{}\"", name); }
+std::string quotedName(std::string_view name) { return fmt::format("\"{}\"", name); }
 
 }  // namespace
 
@@ -634,13 +651,13 @@ void InputScriptRecorder::record(const InputClock& clock, const InputFrame& fram
     const float before = was == axes_.end() ? 0.0f : was->value;
     const float value = math::clamp(math::finiteOr(a.value, 0.0f), -1.0f, 1.0f);
     if (value != before || was == axes_.end()) {
-      emit(fmt::format("axis {} {}", quoted(a.name), value));
+      emit(fmt::format("axis {} {}", quotedName(a.name), value));
     }
   }
   for (const AxisValue& was : axes_) {
     const bool reported = std::any_of(frame.axes.begin(), frame.axes.end(),
                                       [&](const AxisValue& a) { return a.name == was.name; });
-    if (!reported && was.value != 0) emit(fmt::format("axis {} 0", quoted(was.name)));
+    if (!reported && was.value != 0) emit(fmt::format("axis {} 0", quotedName(was.name)));
   }
   axes_.clear();
   for (const AxisValue& a : frame.axes) {

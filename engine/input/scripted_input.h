@@ -73,6 +73,7 @@ class ScriptedInputSource final : public InputSource {
 
   bool due(const InputScriptEvent& e, const InputClock& clock) const;
   Finger& finger(int id);
+  std::size_t fingersDown() const;
   void apply(const InputScriptEvent& e, std::size_t index);
   void advanceRunning(const InputClock& clock);
   void setAxis(const std::string& name, float value);
@@ -90,6 +91,7 @@ class ScriptedInputSource final : public InputSource {
   // This frame's report details.
   std::vector<std::pair<int, float>> deltaTimes_;
   std::vector<std::pair<int, TouchReport::Kind>> lifted_;
+  bool reportedTooManyFingers_ = false;
 };
 
 // Writes what a source reported, frame by frame, as a script that plays it back exactly

@@ -64,6 +64,9 @@ void SdlInputSource::handleEvent(const void* sdlEvent) {
   switch (e.type) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
+      if (fingers_.size() >= kMaxTouches &&
+          !fingers_.contains(static_cast<int>(e.tfinger.fingerId)))
+        break;  // more fingers than any screen tracks: a faulty device or driver
       fingers_[static_cast<int>(e.tfinger.fingerId)] = {
           toScreen(e.tfinger.x * logical_.x, e.tfinger.y * logical_.y)};
       break;

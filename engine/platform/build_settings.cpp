@@ -1,12 +1,12 @@
 #include "engine/platform/build_settings.h"
 
+#include "engine/core/file_read.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "engine/platform/os_services.h"
 
@@ -234,15 +234,14 @@ BuildSettingsLoad parseBuildSettings(std::string_view text, std::string_view sou
 }
 
 BuildSettingsLoad loadBuildSettings(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string text, reason;
+  if (!readRegularFile(file, text, reason)) {
     BuildSettingsLoad out;
-    out.errors.push_back(fmt::format("{}: cannot read the build settings", file.string()));
+    out.errors.push_back(
+        fmt::format("{}: cannot read the build settings: {}", file.string(), reason));
     return out;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseBuildSettings(text.str(), file.string());
+  return parseBuildSettings(text, file.string());
 }
 
 }  // namespace engine

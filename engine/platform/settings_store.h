@@ -12,6 +12,12 @@
 // - A profile that cannot be opened or written logs one line and the store
 //   carries on in memory: the game plays with defaults and what it sets this
 //   session. The file on disk is never deleted or rewritten to "repair" it.
+// - A profile is known by its application id (or, from before the id, by its
+//   one table): any other SQLite file, and one from a newer game, is refused
+//   before anything is written to it.
+// - One process at a time holds a profile. Another waits up to two seconds
+//   for it, then reads the saved values and plays on without saving; so does
+//   one whose profile file or folder cannot be written.
 //
 // Main thread only.
 
@@ -57,6 +63,13 @@ class SettingsStore {
   std::string getString(std::string_view key, std::string_view fallback = {}) const;
 
   void setInt(std::string_view key, std::int32_t value);
+  // Adds `delta` to the stored int (absent or of another type: 0) in one
+  // update of the file, so a change another process made is never undone;
+  // the sum is taken in 64 bits and kept within lowest..highest. Returns it.
+  std::int32_t addInt(std::string_view key, std::int64_t delta, std::int32_t lowest,
+                      std::int32_t highest);
+  // Takes `amount` (> 0) from the stored int in one update, only when it is all there.
+  bool trySpend(std::string_view key, std::int32_t amount);
   // NaN and infinities are refused with a log line; the stored value stays.
   void setFloat(std::string_view key, float value);
   void setString(std::string_view key, std::string_view value);
@@ -72,6 +85,9 @@ class SettingsStore {
   // False for an in-memory store and for a profile that failed to open or to
   // take a write (from then on nothing more reaches the disk).
   bool persistent() const;
+  // The profile was read but is not written: another game holds it, or the
+  // file or its folder cannot be written. One log line has said so.
+  bool readOnly() const;
   const std::filesystem::path& path() const;
 
  private:

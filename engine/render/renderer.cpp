@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -132,9 +134,29 @@ bool writePng(const PixelImage& image, const std::string& path, std::string& err
   for (int y = 0; y < image.height; ++y) {
     std::memcpy(&flipped[(image.height - 1 - y) * stride], &image.rgba[y * stride], stride);
   }
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, flipped.data(),
-                      static_cast<int>(stride))) {
-    error = "cannot write '" + path + "'";
+  // Encoded in memory and written here: stb's own file writer does not
+  // report a full disk or a failed close.
+  std::vector<unsigned char> png;
+  auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(context);
+    out->insert(out->end(), static_cast<unsigned char*>(data),
+                static_cast<unsigned char*>(data) + size);
+  };
+  if (!stbi_write_png_to_func(append, &png, image.width, image.height, 4, flipped.data(),
+                              static_cast<int>(stride))) {
+    error = "cannot write '" + path + "': the image could not be encoded";
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    error = "cannot write '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  const int savedErrno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    error = "cannot write '" + path + "': " + std::strerror(written ? errno : savedErrno);
     return false;
   }
   return true;

@@ -10,8 +10,8 @@ namespace engine {
 namespace {
 
 constexpr const char* kHeadlessHint =
-    "run the game headless (no window), or set SDL_VIDEODRIVER=offscreen to render without a "
-    "display";
+    "run it with --headless (no window), under a virtual display (xvfb-run kestrel ...), or with "
+    "SDL_VIDEODRIVER=offscreen to render without one";
 
 std::string sdlError() {
   const char* e = SDL_GetError();

@@ -4,12 +4,10 @@
 #include <cctype>
 
 #include "engine/core/data_path.h"
+#include "engine/core/file_read.h"
 #include "engine/core/log.h"
 #include "engine/scene/json_convert.h"
 #include "engine/scene/scene_file.h"
-
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -19,6 +17,11 @@ bool sameName(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
+}
+// The build list names scenes inside the data folder, whatever its text says.
+std::string outsideDataProblem(const std::filesystem::path& file) {
+  if (isInsideFolder(file, dataDirectory())) return {};
+  return file.string() + ": is outside the data folder " + dataDirectory().string();
 }
 }  // namespace
 
@@ -31,16 +34,13 @@ void SceneManager::setBuildList(std::vector<std::filesystem::path> files) {
 }
 
 bool SceneManager::loadBuildList(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    logError("{}: cannot be read", file.string());
+  std::string text, err;
+  if (!readRegularFile(file, text, err)) {
+    logError("{}: cannot be read: {}", file.string(), err);
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   Value doc;
-  std::string err;
-  if (!parseJson(text.str(), doc, err)) {
+  if (!parseJson(text, doc, err)) {
     logError("{}: {}", file.string(), err);
     return false;
   }
@@ -109,6 +109,7 @@ std::string SceneManager::loadSceneNow(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= sceneCount())
     return "no scene at build index " + std::to_string(buildIndex);
   const Entry& e = entries_[static_cast<size_t>(buildIndex)];
+  if (std::string problem = outsideDataProblem(e.file); !problem.empty()) return problem;
   auto scene = runtime().makeScene(e.name, buildIndex);
   const BuildResult r = buildScene(*scene, e.file);
   if (!r.ok) return r.error;
@@ -129,9 +130,10 @@ void SceneManager::endFrame() {
   if (!r.built) {
     const Entry& e = entries_[static_cast<size_t>(r.index)];
     auto scene = runtime().makeScene(e.name, r.index);
-    const BuildResult built = buildScene(*scene, e.file);
+    std::string problem = outsideDataProblem(e.file);
+    const BuildResult built = problem.empty() ? buildScene(*scene, e.file) : BuildResult{};
     if (!built.ok) {
-      logError("scene not loaded: {}", built.error);
+      logError("scene not loaded: {}", problem.empty() ? built.error : problem);
       r.async->failed_ = true;
       r.async->done_ = true;
       request_.reset();

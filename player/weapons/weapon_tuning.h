@@ -10,6 +10,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/handle.h"
+#include "engine/core/layers.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -51,7 +52,7 @@ struct WeaponTuning {
   int burstShots = 3;
   bool fireableUnderwater = true;
   bool silentShots = false;      // as set up; the state keeps the current value
-  std::uint32_t bulletMask = 0;  // layers shots hit
+  engine::LayerMask bulletMask = 0;  // layers shots hit
   float shotOriginDist = 0.5f;   // m
   float shotSpread = 0;
   bool useWeaponKick = true;

@@ -31,6 +31,11 @@ TEST(AppOptions, BadFlagsGiveOneClearLine) {
       {{"--frames", "12x"}, "--frames takes a whole number of frames, not '12x'"},
       {{"--seed", "many"}, "--seed takes a whole number, not 'many'"},
       {{"--scene", "--headless"}, "--scene needs a value"},
+      {{"--profile", ""}, "--profile needs a value, not an empty text"},
+      {{"--input", ""}, "--input needs a value, not an empty text"},
+      {{"--screenshot", ""}, "--screenshot needs a value, not an empty text"},
+      {{"--frames", "0", "--screenshot", "a.png"},
+       "--frames 0 draws no frame, so --screenshot would write nothing"},
   };
   for (const Case& c : cases) EXPECT_EQ(parseOptions(c.args).error, c.error);
 }

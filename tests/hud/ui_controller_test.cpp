@@ -110,6 +110,18 @@ TEST_F(Hud, MissionCompletePaysOnceAdvancesTheMissionAndDoublesOnRequest) {
   }
 }
 
+TEST_F(Hud, AWinAtTheTopOfTheStoredRangeDoesNotWrap) {
+  Profile::reset();
+  GC::setIntegerGameKeyValue("Dollars", INT32_MAX - 100);
+  GC::setIntegerGameKeyValue("SelectedLevel", INT32_MAX);
+  GC::setIntegerGameKeyValue("TotalLevelClear", 1);
+  hud->startRoutine("showMissionCompleteUI", hud->showMissionCompleteUI(3, 300, 1, 50, 75, 37));
+  run(6);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), INT32_MAX) << "not a progress reset";
+  EXPECT_EQ(GC::getIntegerGameKeyValue("TotalLevelClear"), INT32_MAX);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), INT32_MAX);
+}
+
 TEST_F(Hud, GameOverCountsFailuresModuloFour) {
   Globals::levelsFailedOnTrot = 2;
   hud->showGameOver();

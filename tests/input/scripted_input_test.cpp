@@ -1,5 +1,8 @@
 #include "engine/input/scripted_input.h"
+#include "engine/core/log.h"
 #include "tests/support/temp_dir.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,49 @@ TEST(InputScriptParsing, MissingFileIsAnErrorNamingIt) {
   InputScriptParse p = loadInputScript("/nonexistent/dir/replay.input");
   EXPECT_FALSE(p.script.has_value());
   EXPECT_NE(p.error.find("/nonexistent/dir/replay.input"), std::string::npos) << p.error;
+}
+
+TEST(InputScriptParsing, OnlyARegularFileOfBoundedSizeIsRead) {
+  test_support::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.input").c_str(), 0600), 0);
+  std::ofstream(dir / "huge.input") << std::string((16u << 20) + 1, '#');
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {dir.path().string(), "is a folder, not a file"},
+      {(dir / "pipe.input").string(), "is not a regular file"},  // would block forever
+      {"/dev/zero", "is not a regular file"},                    // would never end
+      {(dir / "huge.input").string(), "is larger than 16 MiB"},
+  };
+  for (const Case& c : cases) {
+    const InputScriptParse p = loadInputScript(c.path);
+    EXPECT_FALSE(p.script.has_value());
+    EXPECT_EQ(p.error, c.path + ": cannot read the input script: " + c.reason);
+  }
+}
+
+TEST(ScriptedInput, FingersDownAtOnceAreCappedWithAnErrorNamingTheLine) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "frame 0 touch " + std::to_string(i) + " down 10 10\n";
+  text += "frame 1 touch 0 up\nframe 2 touch 99 down 5 5\n";
+  LogCapture log;
+  Player p(parseOk(text));
+  p.step();
+  EXPECT_EQ(p.state().touchCount(), kMaxTouches);
+  EXPECT_EQ(log.count("test.input:33: more than 32 fingers down at once; finger 32"), 1u)
+      << (log.lines().empty() ? "" : log.lines()[0]);
+  p.stepTo(2);
+  EXPECT_NE(p.state().findTouch(99), nullptr) << "a lifted finger makes room for a new one";
+  EXPECT_EQ(log.lines().size(), 1u) << "one line, not one per ignored finger";
+
+  // The state holds no more than the cap whatever a source reports.
+  InputFrame flood;
+  for (int i = 0; i < 1000; ++i) flood.touches.push_back({i, TouchReport::Kind::Down, {1, 1}});
+  InputState state;
+  state.beginFrame(flood, kFrame);
+  EXPECT_EQ(state.touchCount(), kMaxTouches);
 }
 
 TEST(ScriptedInput, TouchTimelineByFrameAndTime) {

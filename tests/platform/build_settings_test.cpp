@@ -157,4 +157,13 @@ TEST(BuildSettings, UnreadableFileIsOneErrorNamingIt) {
   ASSERT_EQ(load.errors.size(), 1u);
   EXPECT_NE(load.errors[0].find("/nonexistent/build_settings.json"), std::string::npos);
   EXPECT_EQ(load.settings.packageIdentifier, engine::kFallbackPackageIdentifier);
+
+  // A device or a folder is refused at once: read to its end, /dev/zero never ends.
+  for (const char* path : {"/dev/zero", "/tmp"}) {
+    const auto special = engine::loadBuildSettings(path);
+    ASSERT_EQ(special.errors.size(), 1u);
+    EXPECT_NE(special.errors[0].find(std::string(path) + ": cannot read the build settings: is "),
+              std::string::npos)
+        << special.errors[0];
+  }
 }

@@ -229,6 +229,39 @@ const UnusableProfile kUnusableProfiles[] = {
        return (dir / "profile.db").string();
      },
      "newer version"},
+    {"another program's database",
+     [](const TempDir& dir) {
+       rawQuery(dir / "notes.db",
+                "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('keep me');"
+                "PRAGMA user_version=3;");
+       return (dir / "notes.db").string();
+     },
+     "is not a settings database; it is left as it is (tables: notes)"},
+    {"another program's stamp on a settings table",
+     [](const TempDir& dir) {
+       rawQuery(dir / "other.db",
+                "CREATE TABLE settings(key TEXT PRIMARY KEY, type TEXT, value);"
+                "PRAGMA application_id=1234;");
+       return (dir / "other.db").string();
+     },
+     "is not a settings database; it is left as it is (application id 0x4d2)"},
+    {"our stamp from a newer game",
+     [](const TempDir& dir) {
+       rawQuery(dir / "profile.db",
+                "CREATE TABLE settings(key TEXT PRIMARY KEY, type TEXT, value, extra);"
+                "PRAGMA application_id=1263752274; PRAGMA user_version=2;");
+       return (dir / "profile.db").string();
+     },
+     "was written by a newer version of the game (format 2, this build reads 1)"},
+    {"a settings table of another shape",
+     [](const TempDir& dir) {
+       rawQuery(dir / "shaped.db", "CREATE TABLE settings(name TEXT, value);");
+       return (dir / "shaped.db").string();
+     },
+     "is not a settings database; it is left as it is (its settings table has the columns "
+     "name,value)"},
+    {"a device", [](const TempDir&) { return std::string("/dev/zero"); },
+     "cannot open (is not a regular file)"},
 };
 
 TEST(SettingsStore, UnusableProfileFallsBackToMemoryAndLeavesTheFileAlone) {
@@ -253,6 +286,8 @@ TEST(SettingsStore, UnusableProfileFallsBackToMemoryAndLeavesTheFileAlone) {
     EXPECT_FALSE(store.save());
     if (existed) {
       EXPECT_EQ(fileBytes(path), before);
+      EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << "not even a journal is made";
+      EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
     }
   }
 }

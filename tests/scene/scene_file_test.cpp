@@ -8,6 +8,7 @@
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_manager.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace engine {
@@ -68,6 +69,8 @@ class SceneFileTest : public ::testing::Test {
   }
   Runtime rt;
   TempDir dir;
+  // Scenes and templates are read only from inside the data folder.
+  test_support::ScopedEnv dataDir{"KESTREL_DATA_DIR", dir.path().string()};
 };
 
 constexpr const char* kScene = R"({
@@ -198,6 +201,76 @@ TEST_F(SceneFileTest, OverridesAddChildrenUnderATemplatesObjects) {
   EXPECT_FALSE(bad.ok);
   EXPECT_NE(bad.error.find("override path 'Eyes/Nowhere' names no child"), std::string::npos)
       << bad.error;
+}
+
+TEST_F(SceneFileTest, TemplatesDeriveFromABaseAndStateOnlyWhatDiffers) {
+  dir.write("templates/gun.json", R"({"object": {"name": "Gun", "layer": 31,
+      "components": [{"type": "Gate", "fields": {"speed": 2, "hits": 1, "partner": {"ref": "flash"}}}],
+      "children": [{"name": "Model", "children": [
+        {"id": "flash", "name": "Flash", "active": false, "position": [0, 0, 0.5]}]}]}})");
+  dir.write("templates/carbine.json",
+            R"({"object": {"template": "templates/gun.json", "name": "Carbine",
+      "overrides": [{"component": "Gate", "fields": {"speed": 3}},
+                    {"path": "Model/Flash", "position": [0, 0.1, 0.4], "active": true},
+                    {"path": "Model", "before": "Flash",
+                     "children": [{"name": "Scope", "components": [{"type": "Gate"}]}]}]}})");
+  dir.write("templates/short_carbine.json", R"({"object": {"template": "templates/carbine.json",
+      "name": "Short", "overrides": [{"component": "Gate", "fields": {"hits": 5}}]}})");
+  const BuildResult r = buildSceneFromText(rt.activeScene(), R"({"objects": [
+      {"template": "templates/short_carbine.json", "position": [1, 0, 0],
+       "overrides": [{"component": "Gate", "fields": {"hits": 9}}]},
+      {"template": "templates/gun.json"}]})",
+                                           "s.json");
+  ASSERT_TRUE(r.ok) << r.error;
+  GameObject* shortGun = rt.find("Short");
+  ASSERT_NE(shortGun, nullptr);
+  const Gate* gate = shortGun->getComponent<Gate>();
+  EXPECT_EQ(gate->speed, 3) << "the derived template's override";
+  EXPECT_EQ(gate->hits, 9) << "the placing file has the last word";
+  EXPECT_EQ(gate->partner.get(), rt.find("Short/Model/Flash")) << "the base's ids reach the base";
+  EXPECT_EQ(shortGun->layer(), 31);
+  EXPECT_EQ(shortGun->transform().position().x, 1);
+  GameObject* flash = rt.find("Short/Model/Flash");
+  EXPECT_TRUE(flash->activeSelf());
+  EXPECT_FLOAT_EQ(flash->transform().localPosition().y, 0.1f);
+  ASSERT_NE(rt.find("Short/Model/Scope"), nullptr);
+  EXPECT_EQ(rt.find("Short/Model/Scope")->transform().siblingIndex(), 0) << "in front of Flash";
+  const GameObject* plain = rt.find("Gun");
+  EXPECT_EQ(plain->getComponent<Gate>()->speed, 2) << "the base itself is unchanged";
+  EXPECT_FALSE(plain->transform().find("Model/Flash")->gameObject().activeSelf());
+  EXPECT_EQ(rt.find("Gun/Model/Scope"), nullptr);
+
+  dir.write("templates/bad_carbine.json", R"({"object": {"template": "templates/gun.json",
+      "overrides": [{"path": "Model/Flash", "position": [0, 1e39, 0]},
+                    {"component": "Gate", "fields": {"speed": "fast"}}]}})");
+  dir.write("templates/bad_field.json", R"({"object": {"template": "templates/gun.json",
+      "overrides": [{"component": "Gate", "fields": {"speed": "fast"}}]}})");
+  dir.write("templates/self.json", R"({"object": {"template": "templates/self.json"}})");
+  dir.write("templates/bad_before.json", R"({"object": {"template": "templates/gun.json",
+      "overrides": [{"path": "Model", "before": "Nowhere", "children": [{"name": "X"}]}]}})");
+  struct Case {
+    const char* templatePath;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"templates/bad_field.json", (dir.path() / "templates/bad_field.json").string() +
+                                       ": object 'Gun' override '' component 'Gate' field 'speed': "
+                                       "expected a number, got text"},
+      {"templates/bad_carbine.json",
+       (dir.path() / "templates/bad_carbine.json").string() +
+           ": object 'Gun' override 'Model/Flash' position: 1e+39 is outside the range"},
+      {"templates/self.json",
+       "templates form a cycle: " + (dir.path() / "templates/self.json").string() + " -> " +
+           (dir.path() / "templates/self.json").string()},
+  };
+  for (const Case& c : cases) {
+    auto scene = rt.makeScene("bad", 0);
+    const BuildResult bad = buildSceneFromText(
+        *scene, std::string(R"({"objects": [{"template": ")") + c.templatePath + R"("}]})",
+        "bad.json");
+    EXPECT_FALSE(bad.ok);
+    EXPECT_NE(bad.error.find(c.expected), std::string::npos) << bad.error;
+  }
 }
 
 TEST_F(SceneFileTest, BuildListLoadsByNameCaseInsensitivelyAndAsynchronously) {
