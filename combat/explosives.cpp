@@ -31,23 +31,27 @@ bool ownedBy(const Collider& c, const engine::Transform& owner) {
 
 }  // namespace
 
+namespace {
+
+// The pooled holders somewhere below `t` (a holder's own children are its own).
+void collectPooled(const ObjectPool& pool, engine::Transform& t, std::vector<GameObject*>& out) {
+  for (engine::Transform* child : t.children()) {
+    if (pool.entryOf(&child->gameObject()) >= 0)
+      out.push_back(&child->gameObject());
+    else
+      collectPooled(pool, *child, out);
+  }
+}
+
+}  // namespace
+
 void returnMarksToPool(GameObject& object) {
   ObjectPool* pool = ObjectPool::current(object.runtime());
   if (!pool) return;
   // Marks are pooled holders somewhere below the object; collect first, as
   // recycling re-parents them.
   std::vector<GameObject*> held;
-  std::vector<engine::Transform*> stack(object.transform().children().begin(),
-                                        object.transform().children().end());
-  while (!stack.empty()) {
-    engine::Transform* t = stack.back();
-    stack.pop_back();
-    if (pool->entryOf(&t->gameObject()) >= 0) {
-      held.push_back(&t->gameObject());
-      continue;
-    }
-    stack.insert(stack.end(), t->children().begin(), t->children().end());
-  }
+  collectPooled(*pool, object.transform(), held);
   for (GameObject* h : held) pool->recyclePooledObject(pool->entryOf(h), h);
 }
 

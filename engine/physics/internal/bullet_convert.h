@@ -7,7 +7,12 @@
 #error "private to the engine and its benchmarks: include engine/physics/physics_world.h"
 #endif
 
+// Bullet's inline box-shape code trips g++ 12's optimiser into a false
+// "may be used uninitialized"; the warning is about the library, not us.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <btBulletDynamicsCommon.h>
+#pragma GCC diagnostic pop
 
 #include "engine/core/math.h"
 
