@@ -10,6 +10,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
+case "$seconds" in '' | *[!0-9]*) echo "fuzz: seconds per target must be a whole number, got '$seconds'" >&2; exit 2 ;; esac
+
+# libFuzzer comes with clang, which the ordinary build does not need.
+if ! command -v clang++ >/dev/null; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "fuzz: clang is missing and there is no root or sudo to install it" >&2; exit 3; }
+    sudo="sudo"
+  fi
+  echo "fuzz: installing clang"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang >/dev/null ||
+    { echo "fuzz: clang could not be installed with apt-get" >&2; exit 3; }
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 6 ] && jobs=6
 cmake --preset fuzz >/dev/null
