@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/file_read.h"
+
 namespace engine {
 
 namespace {
@@ -378,11 +380,9 @@ AnimatorControllerLoad parseAnimatorController(std::string_view json, std::strin
 }
 
 AnimatorControllerLoad loadAnimatorController(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {nullptr, fmt::format("{}: cannot open the file", path)};
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return parseAnimatorController(buffer.str(), path);
+  std::string text, error;
+  if (!readRegularFile(path, text, error)) return {nullptr, fmt::format("{}: {}", path, error)};
+  return parseAnimatorController(text, path);
 }
 
 const char* parameterTypeName(AnimatorParameterType type) {

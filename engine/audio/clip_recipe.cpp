@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/core/file_read.h"
+
 namespace engine {
 
 namespace {
@@ -434,11 +436,9 @@ AudioClipLoad synthesizeClip(std::string_view recipeJson, std::string name,
 }
 
 AudioClipLoad loadClipRecipe(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {nullptr, fmt::format("{}: cannot open the file", path)};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return synthesizeClip(text.str(), std::filesystem::path(path).stem().string(), path);
+  std::string text, error;
+  if (!readRegularFile(path, text, error)) return {nullptr, fmt::format("{}: {}", path, error)};
+  return synthesizeClip(text, std::filesystem::path(path).stem().string(), path);
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/data_path.h"
+#include "engine/core/file_read.h"
 #include "engine/core/log.h"
 #include "engine/scene/json_convert.h"
 
@@ -90,16 +91,13 @@ MaterialLibrary MaterialLibrary::parse(std::string_view json, std::string_view s
 const MaterialLibrary& MaterialLibrary::shared() {
   static const MaterialLibrary lib = [] {
     const std::filesystem::path path = dataPath("materials.json");
-    std::ifstream in(path);
     std::vector<std::string> errors;
     MaterialLibrary l;
-    if (!in) {
-      errors.push_back("cannot read '" + path.string() + "'");
-    } else {
-      std::stringstream text;
-      text << in.rdbuf();
-      l = parse(text.str(), path.string(), errors);
-    }
+    std::string text, error;
+    if (!readRegularFile(path, text, error))
+      errors.push_back("cannot read '" + path.string() + "': " + error);
+    else
+      l = parse(text, path.string(), errors);
     for (const std::string& e : errors) logError("render: {}", e);
     return l;
   }();
