@@ -82,10 +82,11 @@ TEST_F(FirstMission, WalkInShootTheFirstTheRestFightBackKillingTheRosterWins) {
   runFor(4.5f);  // the briefing, then the start button
   const int enemies = gc().level->totalEnemiesCount;
   ASSERT_EQ(static_cast<int>(roster().size()), enemies) << "the yard's roster is its enemy total";
-  TerroristController* first = nullptr;
+  // Held weakly: the dead body is swapped for its corpse and destroyed.
+  engine::Ref<TerroristController> first;
   for (TerroristController* t : roster())
     if (t->gameObject().name() == "Terrorist 1") first = t;
-  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first);
 
   // Tap start, walk in for a second.
   play("frame 0 touch 1 tap " + at(centreOf("HUD/LevelStartPanel/StartButton")) +
@@ -110,9 +111,9 @@ TEST_F(FirstMission, WalkInShootTheFirstTheRestFightBackKillingTheRosterWins) {
     script += "frame " + std::to_string(f) + " touch 3 tap " + at(fire) + "\n";
   play(script);
   runFor(0.8f);
-  EXPECT_EQ(inSights(), first) << "the drag put the first terrorist in the sights";
+  EXPECT_EQ(inSights(), first.get()) << "the drag put the first terrorist in the sights";
   runFor(6);
-  EXPECT_TRUE(first->dead || !first->gameObject().activeInHierarchy() ||
+  EXPECT_TRUE(!first || first->dead || !first->gameObject().activeInHierarchy() ||
               gc().level->enemiesKilled == 1)
       << "the first terrorist fell to the player's rifle";
   EXPECT_EQ(gc().level->enemiesKilled, 1);
