@@ -13,6 +13,18 @@ namespace kestrel {
 
 using GC = GameConfiguration;
 
+namespace {
+
+// A button that cannot be pressed also looks it: its image fades.
+void setUsable(engine::Button* button, bool usable) {
+  if (!button) return;
+  button->interactable = usable;
+  if (auto* image = button->gameObject().getComponent<engine::Image>())
+    image->color.a = usable ? 1.0f : 0.45f;
+}
+
+}  // namespace
+
 void WeaponStore::reflect(engine::TypeBuilder& t) {
   t.field("catalogue", &WeaponStore::catalogue)
       .field("weaponShowCase", &WeaponStore::weaponShowCase)
@@ -143,8 +155,8 @@ void WeaponStore::currentWeaponDetail(int index) {
     imgWeaponPriceIcon->sprite = gold ? sprGold : sprCash;
     imgWeaponPriceIcon->color = gold ? goldColor : cashColor;
   }
-  if (btnSelectWeapon) btnSelectWeapon->interactable = s != StoreOffer::Equipped;
-  if (btnNext) btnNext->interactable = s == StoreOffer::Equipped;
+  setUsable(btnSelectWeapon.get(), s != StoreOffer::Equipped);
+  setUsable(btnNext.get(), s == StoreOffer::Equipped);
 }
 
 void WeaponStore::onSelectWeapon2() {
