@@ -31,10 +31,24 @@ void AdsManager::reflect(engine::TypeBuilder& t) {
 engine::AdsSdk* AdsManager::sdk() const { return &runtime().system<engine::AdsSystem>().sdk(); }
 
 AdsManager* AdsManager::current(engine::Runtime& runtime) {
+#ifdef KESTREL_NO_ADS
+  (void)runtime;
+  return nullptr;
+#else
   return runtime.published<AdsManager>();
+#endif
+}
+
+bool AdsManager::builtIn() {
+#ifdef KESTREL_NO_ADS
+  return false;
+#else
+  return true;
+#endif
 }
 
 void AdsManager::awake() {
+  if (!builtIn()) return;
   if (AdsManager* first = current(runtime()); first && first != this) {
     engine::destroy(&gameObject());
     return;
@@ -46,7 +60,9 @@ void AdsManager::onEnable() {
   if (current(runtime()) == this) sdk()->addListener(*this);
 }
 
-void AdsManager::onDisable() { sdk()->removeListener(*this); }
+void AdsManager::onDisable() {
+  if (builtIn()) sdk()->removeListener(*this);
+}
 
 void AdsManager::start() {
   if (current(runtime()) != this) return;

@@ -37,8 +37,10 @@ class AdsManager : public engine::Component, public engine::AdsSdkListener {
   std::string adLoader = "templates/ads/ad_loader.json";
   engine::Ref<engine::GameObject> loaderObj;  // the live overlay, or none
 
-  // The game's ads manager (the first one, kept across scenes), or null.
+  // The game's ads manager (the first one, kept across scenes), or null;
+  // always null in a build without advertising (KESTREL_ADS off).
   static AdsManager* current(engine::Runtime& runtime);
+  static bool builtIn();
 
   // Shows a ready interstitial; does nothing when none is ready.
   void showInterstitial(const std::string& placement = {}, bool isSceneSwitch = false);
