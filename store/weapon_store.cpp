@@ -8,6 +8,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
 #include "profile/game_configuration.h"
+#include "store/purchase.h"
 
 namespace kestrel {
 
@@ -55,6 +56,7 @@ void WeaponStore::reflect(engine::TypeBuilder& t) {
 }
 
 void WeaponStore::awake() {
+  finishPendingPurchase();
   WeaponCatalogue loaded = loadWeaponCatalogue(engine::dataPath(catalogue));
   for (const std::string& e : loaded.errors) engine::logError("weapon store: {}", e);
   weapons_ = std::move(loaded.weapons);
@@ -174,9 +176,12 @@ void WeaponStore::onSelectWeapon2() {
 
 // Buying does not equip: a second press does.
 bool WeaponStore::purchase(const StoreWeapon& w) {
-  const char* key = w.purchaseType == PurchaseType::Gold ? GC::gameGoldKey : GC::gameCashKey;
-  if (w.weaponPrice > 0 && !GC::trySpend(key, w.weaponPrice)) return false;
-  GC::setIntegerGameKeyValue(w.weaponName, 1);
+  Purchase p;
+  p.currencyKey = w.purchaseType == PurchaseType::Gold ? GC::gameGoldKey : GC::gameCashKey;
+  p.price = w.weaponPrice;
+  p.itemKey = w.weaponName;
+  p.setItem = true;
+  if (!buy(p)) return false;
   if (menuManager) menuManager->sendMessage("UpdateValues");
   return true;
 }
