@@ -1,6 +1,7 @@
 #include "store/store_types.h"
 
 #include "engine/core/reflection.h"
+#include "store/cash_packs.h"
 #include "store/rotate.h"
 #include "store/weapon_store.h"
 
@@ -10,6 +11,7 @@ void registerStoreTypes() {
   engine::TypeRegistry& types = engine::TypeRegistry::global();
   types.ensure<WeaponStore>();
   types.ensure<Rotate>();
+  types.ensure<CashPacks>();
 }
 
 }  // namespace kestrel

@@ -1,43 +1,19 @@
 #include "store/weapon_catalogue.h"
 
 #include <array>
-#include <fstream>
-#include <limits>
-#include <sstream>
 
 #include "engine/core/data_path.h"
 #include "engine/scene/json_convert.h"
+#include "store/json_fields.h"
 
 namespace kestrel {
 namespace {
 
 using engine::Value;
 
-const Value* member(const Value& map, const std::string& key) {
-  if (!map.isMap()) return nullptr;
-  const auto it = map.asMap().find(key);
-  return it == map.asMap().end() ? nullptr : &it->second;
-}
-
-bool readText(const std::filesystem::path& file, std::string& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
-
-// A whole number within int32, or an error text.
-bool readInt(const Value& v, int32_t& out) {
-  if (!v.isNumber()) return false;
-  const double d = v.asNumber();
-  if (d != static_cast<double>(static_cast<long long>(d))) return false;
-  if (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max())
-    return false;
-  out = static_cast<int32_t>(d);
-  return true;
-}
+using store_json::member;
+using store_json::readInt;
+using store_json::readText;
 
 // The stats the showcase shows, from the weapon component of the template.
 std::string readTemplateStats(StoreWeapon& w) {
