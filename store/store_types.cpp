@@ -3,6 +3,7 @@
 #include "engine/core/reflection.h"
 #include "store/cash_packs.h"
 #include "store/rotate.h"
+#include "store/ui_store.h"
 #include "store/weapon_store.h"
 
 namespace kestrel {
@@ -12,6 +13,7 @@ void registerStoreTypes() {
   types.ensure<WeaponStore>();
   types.ensure<Rotate>();
   types.ensure<CashPacks>();
+  types.ensure<UIStore>();
 }
 
 }  // namespace kestrel
