@@ -107,6 +107,9 @@ TEST_F(WeaponScreen, BrowsingWrapsOverTheWholeListAndShowsOneModel) {
   EXPECT_EQ(store().shownIndex(), n - 1) << "back from the first shows the last";
   EXPECT_EQ(text("WeaponName"), "Sniper Rifle");
   EXPECT_FALSE(interactable("Next")) << "only the equipped weapon lets the player go on";
+  pressAndSettle(kScreen + "Next");
+  EXPECT_EQ(manager().getActiveScreen(), UIScreenType::WeaponSelection)
+      << "a touch on it does nothing";
   press(kScreen + "NextWeapon");
   EXPECT_EQ(store().shownIndex(), 0) << "forward from the last shows the first";
   for (int i = 0; i < n; ++i) {
