@@ -1,25 +1,54 @@
 #include "ads/ads_manager.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "engine/core/data_path.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/ads_system.h"
 #include "engine/platform/build_settings.h"
+#include "engine/scene/scene_file.h"
+#include "engine/ui/canvas.h"
+#include "profile/game_configuration.h"
 
 namespace kestrel {
 
+using GC = GameConfiguration;
+
 void AdsManager::reflect(engine::TypeBuilder& t) {
   t.field("AppKey", &AdsManager::AppKey)
+      .field("CanvasObj", &AdsManager::canvasObj)
+      .field("AdLoader", &AdsManager::adLoader)
       .operation("LoadInterStitials", &AdsManager::loadInterstitials)
-      .operation("ShowRewardedAd", &AdsManager::showRewardedAd);
+      .operation("ShowInterstitialTest", &AdsManager::showInterstitialTest)
+      .operation("ShowBanner", &AdsManager::showBanner)
+      .operation("HideBanner", &AdsManager::hideBanner)
+      .operation("ShowRewardedAd", &AdsManager::showRewardedAd)
+      .operation("SetConsent", &AdsManager::setConsent);
 }
 
 engine::AdsSdk* AdsManager::sdk() const { return &runtime().system<engine::AdsSystem>().sdk(); }
 
 AdsManager* AdsManager::current(engine::Runtime& runtime) {
+#ifdef KESTREL_NO_ADS
+  (void)runtime;
+  return nullptr;
+#else
   return runtime.published<AdsManager>();
+#endif
+}
+
+bool AdsManager::builtIn() {
+#ifdef KESTREL_NO_ADS
+  return false;
+#else
+  return true;
+#endif
 }
 
 void AdsManager::awake() {
+  if (!builtIn()) return;
   if (AdsManager* first = current(runtime()); first && first != this) {
     engine::destroy(&gameObject());
     return;
@@ -31,15 +60,41 @@ void AdsManager::onEnable() {
   if (current(runtime()) == this) sdk()->addListener(*this);
 }
 
-void AdsManager::onDisable() { sdk()->removeListener(*this); }
+void AdsManager::onDisable() {
+  if (builtIn()) sdk()->removeListener(*this);
+}
 
 void AdsManager::start() {
   if (current(runtime()) != this) return;
   std::string key = AppKey;
   if (key.empty())
     key = engine::loadBuildSettings(engine::dataPath("build_settings.json")).settings.adsAppKey;
+  // The answer the player already gave reaches the SDK before it starts.
+  passStoredConsent();
   sdk()->initialize(key);
   startRoutine("loadInterstitialSoon", loadInterstitialSoon());
+  startRoutine("loadBannerSoon", loadBannerSoon());
+}
+
+// The menus store the consent answer in the profile; it reaches the SDK
+// whenever it changes, whoever stored it.
+void AdsManager::update() {
+  if (current(runtime()) == this) passStoredConsent();
+}
+
+void AdsManager::passStoredConsent() {
+  if (GC::getStringGameKeyValue("ConsentReceived") != "true") return;
+  const std::string answer = GC::getStringGameKeyValue("UserConsent");
+  if (consentGiven_ == answer) return;
+  consentGiven_ = answer;
+  sdk()->setConsent(answer == "True");
+}
+
+void AdsManager::setConsent(bool consent) {
+  GC::setStringGameKeyValue("UserConsent", consent ? "True" : "False");
+  GC::setStringGameKeyValue("ConsentReceived", "true");
+  engine::logInfo("Consent Received");
+  passStoredConsent();
 }
 
 engine::TimedRoutine AdsManager::loadInterstitialSoon() {
@@ -47,16 +102,54 @@ engine::TimedRoutine AdsManager::loadInterstitialSoon() {
   loadInterstitials();
 }
 
+engine::TimedRoutine AdsManager::loadBannerSoon() {
+  co_await engine::waitRealSeconds(1);
+  sdk()->loadBanner(engine::BannerSize::Standard, engine::BannerPosition::Top);
+}
+
 void AdsManager::loadInterstitials() { sdk()->loadInterstitial(); }
+void AdsManager::showBanner() { sdk()->showBanner(); }
+void AdsManager::hideBanner() { sdk()->hideBanner(); }
 
 void AdsManager::showInterstitial(const std::string& placement, bool isSceneSwitch) {
   engine::AdsSdk* s = sdk();
   if (!s->isInterstitialReady()) return;
-  // Only a scene switch hands the placement on; every other show goes without one.
-  if (isSceneSwitch)
+  if (isSceneSwitch) {
     s->showInterstitial(placement);
-  else
-    s->showInterstitial();
+    return;
+  }
+  // Every other show goes without a placement, behind the loader overlay.
+  showLoader();
+  s->showInterstitial();
+  startRoutine("removeLoaderLater", removeLoaderLater());
+}
+
+void AdsManager::showInterstitialTest(const std::string& placement) {
+  if (sdk()->isInterstitialReady()) sdk()->showInterstitial(placement);
+}
+
+void AdsManager::showLoader() {
+  if (loaderObj) return;
+  engine::Transform* parent = nullptr;
+  if (canvasObj)
+    parent = &canvasObj->transform();
+  else if (auto* canvas = runtime().findObjectOfType<engine::Canvas>())
+    parent = &canvas->transform();
+  if (!parent) return;  // nowhere to draw it
+  engine::BuildResult built =
+      engine::instantiateTemplate(gameObject().scene(), engine::dataPath(adLoader), parent);
+  if (!built.ok) {
+    engine::logError("ads: loader overlay: {}", built.error);
+    return;
+  }
+  loaderObj = built.root;
+}
+
+// Real time: the game may be paused at time scale 0 behind the ad.
+engine::TimedRoutine AdsManager::removeLoaderLater() {
+  co_await engine::waitRealSeconds(kLoaderSeconds);
+  if (loaderObj) engine::destroy(loaderObj.get());
+  loaderObj = nullptr;
 }
 
 bool AdsManager::hasRewardedVideo() const { return sdk()->isRewardedVideoAvailable(); }
@@ -65,31 +158,84 @@ void AdsManager::showRewardedAd() {
   if (hasRewardedVideo()) sdk()->showRewardedVideo();
 }
 
+bool AdsManager::requestRewardedVideo(engine::Runtime& runtime, RewardHandler handler) {
+  AdsManager* ads = current(runtime);
+  return ads && ads->requestRewardedVideo(std::move(handler));
+}
+
+bool AdsManager::requestRewardedVideo(RewardHandler handler) {
+  if (!handler || !hasRewardedVideo()) return false;
+  // A request still waiting for its video keeps it: one video, one payee.
+  for (const Handler& h : handlers_)
+    if (h.oneVideo) return false;
+  handlers_.push_back({++lastHandler_, std::move(handler), true});
+  sdk()->showRewardedVideo();
+  return true;
+}
+
 AdsManager::HandlerId AdsManager::addRewardedVideoCallback(RewardHandler handler) {
-  handlers_.emplace_back(++lastHandler_, std::move(handler));
+  handlers_.push_back({++lastHandler_, std::move(handler), false});
   return lastHandler_;
 }
 
 void AdsManager::removeRewardedVideoCallback(HandlerId id) {
-  std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
+  std::erase_if(handlers_, [id](const Handler& h) { return h.id == id; });
 }
 
+int AdsManager::rewardedVideoCallbackCount() const { return static_cast<int>(handlers_.size()); }
+
 void AdsManager::onRewardedVideoRewarded(const engine::AdsPlacement& placement) {
+  stopRoutine("dropUnpaidRequestsLater");
   if (handlers_.empty()) {
     engine::logInfo("Reward not given");
     return;
   }
-  // Handlers remove themselves as they run: go over a copy.
-  const auto handlers = handlers_;
-  for (const auto& [id, handler] : handlers)
-    if (handler) handler(placement);
+  // One-video handlers leave before they grant; everyone runs from a copy,
+  // since standing handlers may remove themselves as they run.
+  const std::vector<Handler> due = handlers_;
+  std::erase_if(handlers_, [](const Handler& h) { return h.oneVideo; });
+  for (const Handler& h : due) {
+    if (!h.oneVideo && std::none_of(handlers_.begin(), handlers_.end(),
+                                    [&](const Handler& live) { return live.id == h.id; }))
+      continue;  // removed by an earlier handler of this reward
+    try {
+      if (h.run) h.run(placement);
+    } catch (const std::exception& e) {
+      engine::logInfo("Reward not given");
+      engine::logWarning("ads: a reward handler failed: {}", e.what());
+    } catch (...) {
+      engine::logInfo("Reward not given");
+    }
+  }
 }
+
+void AdsManager::dropOneVideoHandlers() {
+  std::erase_if(handlers_, [](const Handler& h) { return h.oneVideo; });
+}
+
+// A reward may arrive just after the close; past that, the video paid nothing
+// and its requests must not wait for the next one.
+void AdsManager::onRewardedVideoClosed() {
+  startRoutine("dropUnpaidRequestsLater", dropUnpaidRequestsLater());
+}
+
+engine::TimedRoutine AdsManager::dropUnpaidRequestsLater() {
+  co_await engine::waitRealSeconds(kRewardGraceSeconds);
+  dropOneVideoHandlers();
+}
+
+void AdsManager::onRewardedVideoShowFailed(const engine::AdsError&) { dropOneVideoHandlers(); }
 
 void AdsManager::onInterstitialLoadFailed(const engine::AdsError&) {
   startRoutine("loadInterstitialSoon", loadInterstitialSoon());
 }
 
 void AdsManager::onInterstitialShowSucceeded() {
+  startRoutine("loadInterstitialSoon", loadInterstitialSoon());
+}
+
+// A failed show used up the loaded one too: load again, or none is ever ready.
+void AdsManager::onInterstitialShowFailed(const engine::AdsError&) {
   startRoutine("loadInterstitialSoon", loadInterstitialSoon());
 }
 

@@ -73,6 +73,10 @@ class AdsSdk {
   // Starts the SDK with the build's application key. Later calls do nothing.
   virtual void initialize(std::string_view appKey) = 0;
 
+  // The player's answer to the advertising consent prompt: whether ads may be
+  // personalised. Given before or after initialize; the latest answer holds.
+  virtual void setConsent(bool consent) = 0;
+
   // Answered by onInterstitialReady or onInterstitialLoadFailed. A request
   // while one is pending joins it: one answer for both.
   virtual void loadInterstitial() = 0;

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,7 @@ class SimulatedAdsSdk final : public AdsSdk {
   explicit SimulatedAdsSdk(SimulatedAdsScript script = {});
 
   void initialize(std::string_view appKey) override;
+  void setConsent(bool consent) override { consent_ = consent; }
   void loadInterstitial() override;
   bool isInterstitialReady() const override { return interstitial_ == Slot::Ready; }
   void loadBanner(BannerSize size, BannerPosition position) override;
@@ -100,6 +102,8 @@ class SimulatedAdsSdk final : public AdsSdk {
   void pump(float realSeconds);
 
   bool initialized() const { return initialized_; }
+  // The consent last given; empty while none was.
+  std::optional<bool> consent() const { return consent_; }
   AdsOverlay overlay() const { return overlay_; }
   BannerView banner() const;
   // The overlay's close button; does nothing while it is not active.
@@ -152,6 +156,7 @@ class SimulatedAdsSdk final : public AdsSdk {
   size_t nextInterstitialLoad_ = 0, nextInterstitialShow_ = 0, nextBannerLoad_ = 0,
          nextRewardedLoad_ = 0, nextRewardedShow_ = 0;
   bool initialized_ = false;
+  std::optional<bool> consent_;
 
   Slot interstitial_ = Slot::Empty;
   float interstitialTimer_ = 0;

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/game_types.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/ads_system.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
 #include "hud/ui_controller.h"
+#include "menus/consent.h"
 #include "mission/game_controller.h"
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
@@ -79,6 +83,150 @@ TEST_F(Ads, RewardReachesEverySubscriberInOrderAndEachRemovesItself) {
   run(20);
   EXPECT_EQ(calls, (std::vector<std::string>{"first DefaultRewardedVideo", "second"}));
   EXPECT_EQ(ads->rewardedVideoCallbackCount(), 0);
+}
+
+// Every outcome the SDK can give, through a request for one video: what it
+// pays, whether a handler is left over, and that a second request afterwards
+// is paid once, by its own video only.
+TEST_F(Ads, EachRequestIsPaidOnceByItsOwnVideoWhateverTheOutcome) {
+  using engine::AdFill;
+  using engine::RewardedShow;
+  struct Case {
+    const char* name;
+    std::vector<AdFill> loads;
+    std::vector<RewardedShow> shows;
+    bool offered;  // a video was there to ask for
+    int paid;
+  };
+  const std::vector<Case> cases = {
+      {"fill, reward before close", {}, {RewardedShow::RewardBeforeClose}, true, 1},
+      {"reward after close", {}, {RewardedShow::RewardAfterClose}, true, 1},
+      {"closed without reward", {}, {RewardedShow::NoReward}, true, 0},
+      {"show failed", {}, {RewardedShow::Fail}, true, 0},
+      {"no fill", {AdFill::NoFill}, {}, false, 0},
+      {"load failed", {AdFill::LoadError}, {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (ads) rt.destroyImmediately(ads->gameObject());
+    engine::SimulatedAdsScript script;
+    script.rewardedLoads = c.loads;
+    script.rewardedShows = c.shows;
+    start(script);
+    run(1);
+    int first = 0, second = 0;
+    EXPECT_EQ(ads->requestRewardedVideo([&](const engine::AdsPlacement&) { ++first; }), c.offered);
+    run(20);
+    EXPECT_EQ(first, c.paid);
+    EXPECT_EQ(ads->rewardedVideoCallbackCount(), 0) << "no handler waits for a later video";
+    // The next video (the retry after no fill comes 10 s later) pays the next request alone.
+    run(12);
+    ASSERT_TRUE(ads->requestRewardedVideo([&](const engine::AdsPlacement&) { ++second; }));
+    run(20);
+    EXPECT_EQ(first, c.paid);
+    EXPECT_EQ(second, 1);
+  }
+}
+
+TEST_F(Ads, NoManagerMeansNoVideoAndASecondRequestWaitsForTheFirst) {
+  bool paid = false;
+  EXPECT_FALSE(
+      AdsManager::requestRewardedVideo(rt, [&](const engine::AdsPlacement&) { paid = true; }));
+  start();
+  run(1);
+  int grants = 0;
+  ASSERT_TRUE(AdsManager::requestRewardedVideo(rt, [&](const engine::AdsPlacement&) { ++grants; }));
+  EXPECT_FALSE(ads->requestRewardedVideo([&](const engine::AdsPlacement&) { ++grants; }))
+      << "a second press while the video plays subscribes nothing";
+  run(20);
+  EXPECT_EQ(grants, 1);
+  EXPECT_FALSE(paid);
+}
+
+TEST_F(Ads, AFailingHandlerDoesNotStopTheOthersAndAStrayRewardIsLogged) {
+  start();
+  run(1);
+  std::vector<std::string> calls;
+  ads->addRewardedVideoCallback([&](const engine::AdsPlacement&) {
+    calls.push_back("throws");
+    throw std::runtime_error("broken");
+  });
+  AdsManager::HandlerId standing = ads->addRewardedVideoCallback(
+      [&](const engine::AdsPlacement&) { calls.push_back("standing"); });
+  ASSERT_TRUE(ads->requestRewardedVideo([&](const engine::AdsPlacement&) {
+    calls.push_back("request");
+    EXPECT_EQ(ads->rewardedVideoCallbackCount(), 2) << "unsubscribed before it grants";
+  }));
+  engine::LogCapture log;
+  run(20);
+  EXPECT_EQ(calls, (std::vector<std::string>{"throws", "standing", "request"}));
+  EXPECT_TRUE(log.contains("Reward not given"));
+  ads->removeRewardedVideoCallback(standing);
+  log.clear();
+  ads->onRewardedVideoRewarded({"late", "Reward", 1});
+  EXPECT_EQ(calls.size(), 4u) << "only the failing standing handler is left";
+}
+
+TEST_F(Ads, InterstitialsAreLoadedAgainAfterAFailedShowAndTheBannerSitsOnTop) {
+  engine::SimulatedAdsScript script;
+  script.interstitialShows = {engine::InterstitialShow::Fail};
+  start(script);
+  run(2);
+  ASSERT_TRUE(sdk().isInterstitialReady());
+  ads->showInterstitial();
+  run(0.2f);
+  EXPECT_FALSE(sdk().isInterstitialReady()) << "the failed show used it up";
+  run(2);
+  EXPECT_TRUE(sdk().isInterstitialReady()) << "a new one was asked for";
+  EXPECT_TRUE(sdk().banner().loaded);
+  EXPECT_EQ(sdk().banner().position, engine::BannerPosition::Top);
+  ads->showBanner();
+  EXPECT_TRUE(sdk().banner().visible);
+  ads->hideBanner();
+  EXPECT_FALSE(sdk().banner().visible);
+}
+
+TEST_F(Ads, OneLoaderOverlayGoesTwoRealSecondsAfterTheShowEvenWhilePaused) {
+  rt.activeScene().createObject("Canvas").addComponent<engine::Canvas>();
+  start();
+  run(2);
+  ads->showInterstitial();
+  ads->showInterstitial();
+  ASSERT_TRUE(ads->loaderObj);
+  EXPECT_EQ(rt.findObjectsOfType<AdsManager>().size(), 1u);
+  rt.time().setTimeScale(0);
+  run(1.5f);
+  EXPECT_TRUE(ads->loaderObj);
+  run(1);
+  EXPECT_FALSE(ads->loaderObj);
+}
+
+TEST_F(Ads, TheConsentAnswerReachesTheSdkAndTheKeyIsNeverLogged) {
+  engine::LogCapture log;
+  start();
+  ads->AppKey = "secret-app-key-1234";
+  run(0.1f);
+  EXPECT_FALSE(sdk().consent()) << "no answer yet";
+  // The menus' age check and permission prompt store the answer; it reaches the SDK.
+  answerDataPermission(rt, true);
+  run(0.1f);
+  EXPECT_EQ(sdk().consent(), true);
+  answerAgeCheck(rt, true);
+  run(0.1f);
+  EXPECT_EQ(sdk().consent(), false) << "under 16 nobody may consent";
+  ads->setConsent(true);
+  EXPECT_EQ(sdk().consent(), true);
+  EXPECT_EQ(GameConfiguration::getStringGameKeyValue("UserConsent"), "True");
+  for (const std::string& line : log.lines())
+    EXPECT_EQ(line.find("secret-app-key"), std::string::npos) << line;
+}
+
+TEST_F(Ads, AStoredAnswerIsGivenBeforeTheSdkStarts) {
+  setConsent(false);
+  start();
+  run(0.1f);
+  EXPECT_TRUE(sdk().initialized());
+  EXPECT_EQ(sdk().consent(), false);
 }
 
 class DoubleReward : public Ads {

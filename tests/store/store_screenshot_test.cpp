@@ -1,0 +1,103 @@
+// The weapon screen and the store catalogue drawn offscreen, saved under the
+// build's tests/store/shots and checked where the screen puts its colours.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/render/render_system.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "store/ui_store.h"
+#include "store/weapon_store.h"
+#include "tests/menus/menu_fixture.h"
+#include "tests/support/offscreen_shot.h"
+
+namespace kestrel::test {
+namespace {
+
+class StoreScreenshot : public MenuFixture {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!test_support::OffscreenShot::openWindow(*rt, error))
+      GTEST_SKIP() << "no GL context can be made here: " << error;
+  }
+  void shoot(const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::path(KESTREL_STORE_SHOT_DIR);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / (name + ".png")).string();
+    std::string result = "not taken";
+    rt->system<engine::RenderSystem>().requestScreenshot(
+        path, [&result](const std::string& e) { result = e; });
+    for (int i = 0; i < 3 && result == "not taken"; ++i) frames(1);
+    ASSERT_EQ(result, "");
+    int n = 0;
+    unsigned char* p = stbi_load(path.c_str(), &width_, &height_, &n, 4);
+    ASSERT_NE(p, nullptr);
+    pixels_.assign(p, p + static_cast<size_t>(width_ * height_ * 4));
+    stbi_image_free(p);
+  }
+  // Whether the pixel (origin bottom left) is near #rrggbb.
+  bool near(int x, int y, unsigned rgb) const {
+    const unsigned char* p = &pixels_[static_cast<size_t>(4 * ((height_ - 1 - y) * width_ + x))];
+    const int want[3] = {static_cast<int>(rgb >> 16) & 255, static_cast<int>(rgb >> 8) & 255,
+                         static_cast<int>(rgb) & 255};
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(p[c] - want[c]) > 16) return false;
+    return true;
+  }
+  std::string hexAt(int x, int y) const {
+    const unsigned char* p = &pixels_[static_cast<size_t>(4 * ((height_ - 1 - y) * width_ + x))];
+    char out[8];
+    std::snprintf(out, sizeof out, "%02x%02x%02x", p[0], p[1], p[2]);
+    return out;
+  }
+  int width_ = 0, height_ = 0;
+  std::vector<unsigned char> pixels_;
+};
+
+TEST_F(StoreScreenshot, WeaponScreenForSaleThePopupAndTheCatalogue) {
+  boot();
+  pressAndSettle("MenuRoot/MainMenuScreen/Play");
+  const std::string screen = "MenuRoot/WeaponSelectionScreen/";
+  shoot("store_equipped");
+  EXPECT_TRUE(near(640, 150, 0x3a6fd8)) << "NEXT usable on the equipped weapon";
+  press(screen + "NextWeapon");
+  frames(30);
+  shoot("store_for_sale");
+  EXPECT_TRUE(near(220, 150, 0x3ac47a)) << "the cash coin beside the price";
+  EXPECT_FALSE(near(640, 150, 0x3a6fd8)) << "NEXT faded";
+  for (int i = 0; i < 3; ++i) press(screen + "NextWeapon");
+  press(screen + "Select");  // 15 gold, 10 held
+  shoot("store_not_enough_gold");
+  EXPECT_TRUE(near(640, 360, 0x232d3d)) << "the popup";
+
+  // The catalogue, over the menu on its own opaque screen.
+  the<WeaponStore>().dismissPopup();
+  engine::Scene& s = rt->activeScene();
+  engine::GameObject& page = s.createObject("StorePage");
+  page.transform().setParent(&rt->find("MenuRoot")->transform(), false);
+  page.addComponent<engine::RectTransform>().anchorMax = {1, 1};
+  page.getComponent<engine::RectTransform>()->anchorMin = {0, 0};
+  page.addComponent<engine::Image>().color = engine::Color(0.078f, 0.102f, 0.141f, 1);
+  page.setActive(false);
+  UIStore& store = page.addComponent<UIStore>();
+  for (auto [parent, y] : {std::pair{&store.parentMainCategory, 180.0f},
+                           std::pair{&store.parentSubCategory, -40.0f}}) {
+    engine::GameObject& p = s.createObject("Row");
+    p.transform().setParent(&page.transform(), false);
+    p.addComponent<engine::RectTransform>().anchoredPosition = {0, y};
+    *parent = &p;
+  }
+  page.setActive(true);
+  frames(3);
+  shoot("store_catalogue");
+  EXPECT_TRUE(near(400, 300, 0x232d3d)) << "a tile of the second category: " << hexAt(400, 300);
+}
+
+}  // namespace
+}  // namespace kestrel::test
