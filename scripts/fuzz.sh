@@ -33,9 +33,17 @@ mkdir -p build/fuzz/faults
 for target in scene template input_script build_settings profile; do
   found=build/fuzz/found/$target
   mkdir -p "$found"
-  echo "== $target: ${seconds}s"
-  ASAN_OPTIONS=detect_leaks=1 ./build/fuzz/fuzz/${target}_fuzz \
+  log=build/fuzz/$target.log
+  echo "== $target: ${seconds}s (log: $log)"
+  # The fuzzer reports every new input; the log keeps them, the terminal gets the outcome.
+  if ASAN_OPTIONS=detect_leaks=1 ./build/fuzz/fuzz/${target}_fuzz \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="build/fuzz/faults/$target-" \
-    "$found" "fuzz/corpus/$target"
+    "$found" "fuzz/corpus/$target" >"$log" 2>&1; then
+    grep -E '^stat::number_of_executed_units|^Done ' "$log" || tail -n 3 "$log"
+  else
+    tail -n 60 "$log"
+    echo "fuzz: $target found a fault; its input is in build/fuzz/faults/" >&2
+    exit 1
+  fi
 done
