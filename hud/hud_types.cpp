@@ -1,6 +1,7 @@
 #include "hud/hud_types.h"
 
 #include "engine/core/reflection.h"
+#include "hud/effects/cam_blur_controller.h"
 #include "hud/effects/fade_in_out.h"
 #include "hud/effects/fades.h"
 #include "hud/effects/flash_effect_controller.h"
@@ -24,6 +25,7 @@ void registerHudTypes() {
   r.ensure<WarningAnimationController>();
   r.ensure<LevelBtnAnimationController>();
   r.ensure<RotateFan>();
+  r.ensure<CamBlurController>();
   r.ensure<TimeScaleSetter>();
   r.ensure<PlaySounds>();
 }

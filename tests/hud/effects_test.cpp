@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
+#include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "hud/effects/cam_blur_controller.h"
 #include "hud/effects/fade_in_out.h"
 #include "hud/effects/fades.h"
 #include "hud/effects/flash_effect_controller.h"
@@ -167,6 +169,31 @@ TEST_F(Effects, LevelButtonPulseTakesAboutHalfASecondEachWay) {
   EXPECT_LT(image.color.a, 0.36f) << "at 0.3 after 0.47 s, on its way back";
   run(0.45f);
   EXPECT_GT(image.color.a, 0.95f);
+}
+
+TEST_F(Effects, TheFrozenBackdropFollowsTheWindowSize) {
+  auto& render = rt.system<engine::RenderSystem>();
+  render.setHeadlessScreenSize({1280, 720});
+  engine::GameObject& camera = rt.activeScene().createObject("Camera");
+  engine::GameObject& quad = rt.activeScene().createObject("Backdrop");
+  quad.setActive(false);
+  camera.setActive(false);
+  auto& blur = camera.addComponent<CamBlurController>();
+  blur.quadObj = &quad;
+  camera.setActive(true);
+  const engine::TextureHandle first = blur.outputTexture();
+  ASSERT_TRUE(first);
+  EXPECT_FLOAT_EQ(render.textureSize(first).x, 1280);
+
+  render.setHeadlessScreenSize({960, 720});
+  blur.blurScreen();
+  run(kFrame);
+  EXPECT_TRUE(quad.activeSelf());
+  EXPECT_FALSE(blur.updateTexture);
+  EXPECT_FLOAT_EQ(render.textureSize(blur.outputTexture()).x, 960) << "a texture for the new size";
+  EXPECT_FLOAT_EQ(render.textureSize(blur.outputTexture()).y, 720);
+  blur.disableBlur();
+  EXPECT_FALSE(quad.activeSelf());
 }
 
 }  // namespace
