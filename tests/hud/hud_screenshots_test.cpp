@@ -110,6 +110,13 @@ TEST_P(HudLayout, ControlsKeepToTheEdgesAndLeaveTheGunClear) {
   for (int y = 5; y < up(300); y += 8)
     for (int x = width / 2 + up(20); x < fromRight(330); x += 8)
       ASSERT_FALSE(bright(p.at(x, y))) << "a control over the gun at " << x << "," << y;
+  // The level's stock, as carried.
+  EXPECT_EQ(hud().grenadeCountText->text, "2");
+  EXPECT_EQ(hud().flashbangCountText->text, "2");
+  gc().selectBomb(2);
+  gc().onFireBtnDown();
+  run(kFrame);
+  EXPECT_EQ(hud().flashbangCountText->text, "1") << "one thrown, one left";
   // The hint mark reads against its disc.
   const test_support::Rgb disc = p.at(fromRight(175), height - 1 - up(100));
   EXPECT_LT(disc.sum(), 1.2f) << "a dark disc behind the light mark";
