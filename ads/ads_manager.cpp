@@ -129,7 +129,7 @@ void AdsManager::showInterstitialTest(const std::string& placement) {
 }
 
 void AdsManager::showLoader() {
-  if (loaderObj) return;
+  if (loaderObj || adLoader.empty()) return;  // an empty template: no loader wanted
   engine::Transform* parent = nullptr;
   if (canvasObj)
     parent = &canvasObj->transform();

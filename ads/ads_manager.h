@@ -34,7 +34,7 @@ class AdsManager : public engine::Component, public engine::AdsSdkListener {
 
   std::string AppKey;                         // from the build settings when empty; never logged
   engine::Ref<engine::GameObject> canvasObj;  // where the loader overlay goes
-  std::string adLoader = "templates/ads/ad_loader.json";
+  std::string adLoader = "templates/ads/ad_loader.json";  // empty: no loader overlay
   engine::Ref<engine::GameObject> loaderObj;  // the live overlay, or none
 
   // The game's ads manager (the first one, kept across scenes), or null;

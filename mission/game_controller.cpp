@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "ads/ads_manager.h"
+#include "combat/character_damage.h"
+#include "enemies/terrorist/terrorist_controller.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
 #include "engine/nav/nav_system.h"
+#include "engine/ui/minimap.h"
+#include "engine/ui/widgets.h"
 #include "hud/ui_controller.h"
 #include "mission/level_controller.h"
 #include "mission/mission_relay.h"
@@ -172,6 +176,8 @@ void GameController::awake() {
     setActive(mapBtn, !level->NoMap);
     setActive(noMapBtn, level->NoMap);
   }
+  // The HUD opens the map of the level being played, by its index.
+  if (ui) ui->setMaps(allMiniMaps, noMap, level && !level->NoMap ? selectedLevelIndex() : -1);
 }
 
 void GameController::start() {
@@ -202,6 +208,7 @@ void GameController::refreshHud() {
   if (int left = 0, refill = 0; arsenal::mainGunAmmo(*this, left, refill))
     ui->updateAmmoInfo(left, refill);
   ui->updateGrenadeCounter(GameConfiguration::getIntegerGameKeyValue("Grenades"));
+  ui->updateFlashCounter(flashCount);
   if (level) ui->updateEnemyCount(level->totalEnemiesCount - level->enemiesKilled);
   if (_fpsPlayer) {
     const float hp = _fpsPlayer->hitPoints;
@@ -360,6 +367,8 @@ void GameController::jump(bool status) {
 }
 
 void GameController::pauseGameOnClick() {
+  // A stopped clock would hold the result presentation before it pays.
+  if (outcome_ == Outcome::MissionComplete) return;
   if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial();
   playClick();
   runtime().time().setTimeScale(0);
@@ -373,6 +382,7 @@ void GameController::resumeGameOnClick() {
 }
 
 void GameController::showHintOnClick() {
+  if (outcome_ == Outcome::MissionComplete) return;
   playClick();
   runtime().time().setTimeScale(0);
   if (ui) ui->showHintDetails(level ? level->hintText : std::string());
@@ -392,6 +402,8 @@ void GameController::doubleRewardOnClick() {
     setActive(genericPopup, true);
     return;
   }
+  // One press, one video: the button comes back only if no video plays.
+  if (ui && ui->doubleRewardBtn) ui->doubleRewardBtn->interactable = false;
   if (!rewardSubscription_) {
     engine::Ref<GameController> self = this;
     rewardSubscription_ = ads->addRewardedVideoCallback([self](const engine::AdsPlacement& p) {
@@ -458,9 +470,22 @@ void GameController::showFlashEffect() { setActive(falseEffectObj, true); }
 
 void GameController::createIconOnMap() {
   if (isIconOnMapCreated) return;
-  if (level)
+  if (level) {
+    // A level that lists no roster shows the enemies it holds.
+    std::vector<engine::GameObject*> enemies;
     for (const auto& enemy : level->levelEnemies)
-      if (enemy) enemy->sendMessage("createIconOnActiveMap");
+      if (enemy) enemies.push_back(enemy.get());
+    if (enemies.empty()) {
+      for (auto* body : level->gameObject().getComponentsInChildren<CharacterDamage>(true))
+        enemies.push_back(&body->gameObject());
+      for (auto* terrorist : level->gameObject().getComponentsInChildren<TerroristController>(true))
+        if (!terrorist->dead) enemies.push_back(&terrorist->gameObject());
+    }
+    for (engine::GameObject* enemy : enemies) {
+      if (!enemy->getComponent<engine::MapIcon>()) enemy->addComponent<engine::MapIcon>();
+      enemy->sendMessage("createIconOnActiveMap");
+    }
+  }
   isIconOnMapCreated = true;
 }
 

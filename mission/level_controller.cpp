@@ -1,5 +1,7 @@
 #include "mission/level_controller.h"
 
+#include "engine/ui/minimap.h"
+
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
 #include "mission/game_controller.h"
@@ -52,6 +54,9 @@ void LevelController::enemyKilled(engine::GameObject* enemy) {
   ++currentWaveEnemiesKilled;
   if (currentWaveEnemiesKilled >= currentPointPlayers) currentWaveEnemiesKilled = 0;
   ++enemiesKilled;
+  // The dead leave the map at once, whoever killed them.
+  if (enemy)
+    for (auto* icon : enemy->getComponentsInChildren<engine::MapIcon>(true)) icon->removeIcon();
   if (enemiesKilled >= totalEnemiesCount && gc) gc->setMissionCompleted();
   playDeathClip(enemy);
 }

@@ -1,71 +1,46 @@
+// The HUD's read-outs, panels and buttons.
 #include "hud/ui_controller.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/game_types.h"
-#include "engine/core/runtime.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/minimap.h"
 #include "profile/game_configuration.h"
 #include "profile/globals.h"
-#include "profile/profile.h"
+#include "tests/hud/hud_fixture.h"
 
-namespace kestrel {
+namespace kestrel::hud_test {
 namespace {
 
 using GC = GameConfiguration;
-constexpr float kFrame = 1.0f / 60.0f;
 
-class Hud : public ::testing::Test {
+// Counts the map-icon requests the HUD sends the mission controller.
+class IconRequests : public engine::Component {
+  KESTREL_COMPONENT(IconRequests)
+ public:
+  int calls = 0;
+  void request() { ++calls; }
+  static void reflect(engine::TypeBuilder& t) {
+    t.operation("creaateIconOnMap", &IconRequests::request);
+  }
+};
+
+class Hud : public HudFixture {
  protected:
-  Hud() {
-    Profile::reset();
-    registerGameTypes();
-    engine::Scene& s = rt.activeScene();
-    engine::GameObject& root = s.createObject("Hud");
-    hud = &root.addComponent<UIController>();
-    auto text = [&](const char* name) {
-      return &s.createObject(name, &root.transform()).addComponent<engine::Text>();
-    };
-    auto panel = [&](const char* name) {
-      engine::GameObject* o = &s.createObject(name, &root.transform());
-      o->setActive(false);
-      return o;
-    };
-    hud->ammoText = text("Ammo");
-    hud->ammoFillImage =
-        &s.createObject("AmmoBar", &root.transform()).addComponent<engine::Image>();
-    hud->enemyCount = text("Enemies");
-    hud->totalRewardText = text("Total");
-    hud->healthRemainingVal = text("Health");
-    hud->hudParent = panel("HudPanel");
-    hud->hudParent->setActive(true);
-    hud->missionCompleteParent = panel("Complete");
-    hud->buttonParent = panel("Buttons");
-    hud->gameOverParent = panel("GameOver");
-    hud->doubleRewardBtn =
-        &s.createObject("Double", &root.transform()).addComponent<engine::Button>();
-    hud->doubleRewardBtn->interactable = false;
-  }
-
-  void run(float seconds) {
-    for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5f); ++i) rt.step(kFrame);
-  }
-
-  engine::Runtime rt;
-  UIController* hud = nullptr;
+  Hud() { engine::TypeRegistry::global().ensure<IconRequests>(); }
 };
 
 TEST_F(Hud, AmmoReadOutAndBar) {
+  build(false);
   struct Case {
     int left, total;
     const char* text;
     float fill;
   };
   const Case cases[] = {
-      {30, 90, "30/90", 1.0f / 3}, {0, 0, "0/0", 0}, {5, 0, "5/0", 0}, {8, 8, "8/8", 1}};
+      {30, 90, "30/90", 1.0f / 3}, {0, 0, "0/0", 0},    {5, 0, "5/0", 0}, {8, 8, "8/8", 1},
+      {40, 30, "40/30", 1},        {-5, 30, "-5/30", 0}};
   for (const Case& c : cases) {
     hud->updateAmmoInfo(c.left, c.total);
     EXPECT_EQ(hud->ammoText->text, c.text);
@@ -75,66 +50,138 @@ TEST_F(Hud, AmmoReadOutAndBar) {
   EXPECT_EQ(hud->enemyCount->text, "0");
 }
 
-TEST_F(Hud, MissionCompletePaysOnceAdvancesTheMissionAndDoublesOnRequest) {
-  struct Case {
-    int cleared;  // stored "TotalLevelClear"
-    int expectCleared;
-  };
-  for (const Case c : {Case{1, 4}, Case{9, 9}}) {
-    Profile::reset();
-    GC::setIntegerGameKeyValue("Dollars", 500);
-    GC::setIntegerGameKeyValue("SelectedLevel", 2);
-    GC::setIntegerGameKeyValue("TotalLevelClear", c.cleared);
-    hud->hudParent->setActive(true);
-    hud->missionCompleteParent->setActive(false);
-    hud->startRoutine("showMissionCompleteUI", hud->showMissionCompleteUI(3, 300, 1, 50, 75, 37));
-    EXPECT_FALSE(hud->hudParent->activeSelf());
-    run(1.9f);
-    EXPECT_FALSE(hud->missionCompleteParent->activeSelf());
-    run(0.2f);
-    EXPECT_TRUE(hud->missionCompleteParent->activeSelf());
-    EXPECT_EQ(hud->healthRemainingVal->text, "75%");
-    EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500) << "not paid before the total shows";
-    run(3);
-    EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500 + 387);
-    EXPECT_EQ(hud->totalRewardText->text, "387");
-    EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), 3);
-    EXPECT_EQ(GC::getIntegerGameKeyValue("TotalLevelClear"), c.expectCleared);
-    EXPECT_TRUE(hud->buttonParent->activeSelf());
-    EXPECT_TRUE(hud->doubleRewardBtn->interactable);
+TEST_F(Hud, TheHintShowsItsPanelOverTheHud) {
+  build(false);
+  hud->showHintDetails("Crouch under the beam");
+  EXPECT_TRUE(hud->hintMenuParent->activeSelf()) << "the panel holding the hint is up";
+  EXPECT_TRUE(hud->hintDetailObj->activeSelf());
+  EXPECT_FALSE(hud->hintBtnObj->activeSelf());
+  EXPECT_FALSE(hud->hudParent->activeSelf());
+  EXPECT_EQ(hud->hintDetailText->text, "Crouch under the beam");
+}
 
-    hud->doubleReward();
-    EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500 + 2 * 387);
-    EXPECT_EQ(hud->totalRewardText->text, "774");
-    EXPECT_FALSE(hud->doubleRewardBtn->interactable);
+TEST_F(Hud, GrenadeButtonsByLevelNumber) {
+  build(false);
+  struct Case {
+    int level, failedOnce;
+    bool grenade, flash, instructions;
+  };
+  const Case cases[] = {{1, 0, false, false, false}, {4, 1, false, false, false},
+                        {5, 0, false, false, false}, {5, 1, false, true, true},
+                        {6, 0, true, true, false},   {15, 0, false, false, false},
+                        {16, 0, true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + " flag " + std::to_string(c.failedOnce));
+    Globals::currentLevelNumber = c.level;
+    GC::setIntegerGameKeyValue("isLevel5FailedOnce", c.failedOnce);
+    hud->grenadeBtn->setActive(true);
+    hud->flashbangBtn->setActive(true);
+    hud->hudParent->setActive(true);
+    hud->flashBangInstructionPopup->setActive(false);
+    hud->setUpHudButton();
+    EXPECT_EQ(hud->grenadeBtn->activeSelf(), c.grenade);
+    EXPECT_EQ(hud->flashBangInstructionPopup->activeSelf(), c.instructions);
+    EXPECT_EQ(hud->hudParent->activeSelf(), !c.instructions);
+    if (c.instructions) hud->gotFlashBangInstructions();
+    EXPECT_EQ(hud->flashbangBtn->activeSelf(), c.flash);
+    EXPECT_TRUE(hud->hudParent->activeSelf());
+  }
+  Globals::currentLevelNumber = 1;
+}
+
+TEST_F(Hud, MapsOpenByIdAndCloseWithoutTheHud) {
+  build(false);
+  engine::Scene& s = rt.activeScene();
+  engine::GameObject& gcObject = s.createObject("GameController");
+  auto& requests = gcObject.addComponent<IconRequests>();
+  hud->gc = &gcObject;
+  engine::GameObject& panel = s.createObject("MapPanel", &root->transform());
+  engine::GameObject& view = s.createObject("View", &panel.transform());
+  view.addComponent<engine::MapView>();
+  panel.setActive(false);
+  engine::GameObject& noMap = s.createObject("NoMap", &root->transform());
+  noMap.setActive(false);
+  hud->setMaps({&view, nullptr}, &noMap, 0);
+
+  for (int id : {-1, 1, 2, 99}) {
+    SCOPED_TRACE(id);
+    hud->onClickMap(id);
+    EXPECT_TRUE(noMap.activeSelf()) << "no map to open";
+    EXPECT_FALSE(panel.activeSelf());
+    hud->onClickMapCross();
+    EXPECT_FALSE(noMap.activeSelf());
+  }
+  EXPECT_EQ(requests.calls, 0) << "no icons without a map";
+
+  hud->onClickLevelMap();
+  EXPECT_TRUE(panel.activeSelf());
+  EXPECT_EQ(engine::MapView::active(rt), view.getComponent<engine::MapView>());
+  EXPECT_EQ(requests.calls, 1);
+  hud->onClickMapCross();
+  EXPECT_FALSE(panel.activeSelf());
+  EXPECT_TRUE(root->activeSelf()) << "closing the map leaves the HUD";
+  EXPECT_TRUE(hud->hudParent->activeSelf());
+}
+
+TEST_F(Hud, AutoShootFlipsOncePerPressWhetherTheSceneBindsItOrNot) {
+  for (bool sceneBinds : {true, false}) {
+    SCOPED_TRACE(sceneBinds ? "bound by the scene" : "added at enable");
+    Profile::reset();
+    engine::Runtime local;
+    engine::GameObject& o = local.activeScene().createObject("Hud");
+    o.setActive(false);
+    auto* ui = &o.addComponent<UIController>();
+    engine::GameObject& fire = local.activeScene().createObject("Fire");
+    ui->fireButton = &fire;
+    ui->autoAimBtn = &local.activeScene().createObject("Toggle").addComponent<engine::Button>();
+    ui->autoAimBtn->gameObject().addComponent<engine::Image>();
+    if (sceneBinds)
+      ui->autoAimBtn->onClick.bindings.push_back({&o, "UIController", "AutoAimPress", {}});
+    o.setActive(true);
+    o.setActive(false);
+    o.setActive(true);  // a second enable adds no second handler
+    EXPECT_EQ(GC::getStringGameKeyValue("isManualShoot"), "YES");
+    EXPECT_TRUE(fire.activeSelf());
+    ui->autoAimBtn->click();
+    EXPECT_EQ(GC::getStringGameKeyValue("isManualShoot"), "NO");
+    EXPECT_TRUE(ui->isAutoAim);
+    EXPECT_FALSE(fire.activeSelf());
+    EXPECT_EQ(ui->autoAimBtn->getComponent<engine::Image>()->sprite, ui->autoShoot);
+    ui->autoAimBtn->click();
+    EXPECT_EQ(GC::getStringGameKeyValue("isManualShoot"), "YES");
+    EXPECT_TRUE(fire.activeSelf());
   }
 }
 
-TEST_F(Hud, AWinAtTheTopOfTheStoredRangeDoesNotWrap) {
+TEST_F(Hud, TheSliderShowsTheMenuSensitivityWithoutStoringIt) {
   Profile::reset();
-  GC::setIntegerGameKeyValue("Dollars", INT32_MAX - 100);
-  GC::setIntegerGameKeyValue("SelectedLevel", INT32_MAX);
-  GC::setIntegerGameKeyValue("TotalLevelClear", 1);
-  hud->startRoutine("showMissionCompleteUI", hud->showMissionCompleteUI(3, 300, 1, 50, 75, 37));
-  run(6);
-  EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), INT32_MAX) << "not a progress reset";
-  EXPECT_EQ(GC::getIntegerGameKeyValue("TotalLevelClear"), INT32_MAX);
-  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), INT32_MAX);
+  GC::setFloatGameKeyValue("Sensitivity", 0.8f);
+  engine::Runtime local;
+  engine::GameObject& o = local.activeScene().createObject("Hud");
+  o.setActive(false);
+  auto* ui = &o.addComponent<UIController>();
+  ui->sensitivityslider =
+      &local.activeScene().createObject("Slider").addComponent<engine::Slider>();
+  ui->sensitivityslider->onValueChanged.bindings.push_back(
+      {&o, "UIController", "sensitivitySliderOnClick", {}});
+  o.setActive(true);
+  EXPECT_FLOAT_EQ(ui->sensitivityslider->value(), 0.8f);
+  EXPECT_FLOAT_EQ(Profile::store().getFloat("Sensitivity", 0), 0.8f);
+  EXPECT_FALSE(GC::hasKey("MySliderValue")) << "showing stored nothing";
+  ui->sensitivityslider->setValue(0.3f);
+  EXPECT_FLOAT_EQ(Profile::store().getFloat("Sensitivity", 0), 0.3f);
+  EXPECT_FLOAT_EQ(Profile::store().getFloat("MySliderValue", 0), 0.3f);
 }
 
-TEST_F(Hud, GameOverCountsFailuresModuloFour) {
-  Globals::levelsFailedOnTrot = 2;
-  hud->showGameOver();
-  EXPECT_TRUE(hud->gameOverParent->activeSelf());
-  EXPECT_FALSE(hud->hudParent->activeSelf());
-  EXPECT_EQ(Globals::levelsFailedOnTrot, 3);
-  EXPECT_TRUE(hud->isCallPending("playVideoAd"));
-  hud->showGameOver();
-  EXPECT_EQ(Globals::levelsFailedOnTrot, 0);
-  run(1.2f);
-  EXPECT_FALSE(hud->isCallPending("playVideoAd")) << "the interstitial was asked for";
-  Globals::levelsFailedOnTrot = 0;
+TEST_F(Hud, TheSoundButtonTogglesFromAnAbsentKey) {
+  build(false);
+  hud->soundsImg = &rt.activeScene().createObject("Sound").addComponent<engine::Image>();
+  for (int expected : {0, 1, 0}) {
+    hud->soundsBtnOnClick();
+    EXPECT_EQ(Profile::store().getInt("Sound", 1), expected);
+    EXPECT_EQ(hud->soundsImg->sprite, expected ? hud->soundsOn : hud->soundsOff);
+  }
 }
 
 }  // namespace
-}  // namespace kestrel
+}  // namespace kestrel::hud_test

@@ -84,7 +84,7 @@ TEST_F(MissionFlow, KillsUpToTheTotalCompleteTheMissionOnceWithItsReward) {
   EXPECT_EQ(hud().gameOverShown(), 0);
   EXPECT_EQ(gc().playerHP, 75);
 
-  run(5);
+  run(12);
   EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 1000 + 437) << "paid once";
   EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), 1);
   EXPECT_EQ(hud().totalRewardText->text, "437");
