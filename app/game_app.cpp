@@ -15,6 +15,7 @@
 #include "engine/render/render_quality.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
+#include "profile/game_configuration.h"
 #include "profile/profile.h"
 
 namespace kestrel {
@@ -72,6 +73,9 @@ int runGame(const AppOptions& options) {
 
   Profile::use(engine::SettingsStore::openFile(
       engine::resolveProfilePath(options.profile, engine::ProfileEnvironment::fromProcess())));
+  // First-launch defaults, whichever scene is asked for (the boot scene is not
+  // the only way in).
+  GameConfiguration::checkForDefaultValues();
 
   const bool windowed = !options.headless || !options.screenshot.empty();
   if (windowed) {

@@ -151,8 +151,9 @@ void FPSPlayer::joltView(float damage, bool blocked, bool aimed) {
 }
 
 void FPSPlayer::applyDamage(float damage, engine::Transform* attacker, bool isMeleeAttack) {
-  if (!std::isfinite(damage)) {
-    engine::logWarning("FPSPlayer: ignored damage that is not a number ({})", damage);
+  if (!std::isfinite(damage) || damage < 0) {
+    // Negative damage would heal past the cap and still play pain.
+    engine::logWarning("FPSPlayer: ignored damage that is not a number or below 0 ({})", damage);
     return;
   }
   if (dead_ || hitPoints < 1) {

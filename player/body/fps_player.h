@@ -89,8 +89,8 @@ class FPSPlayer : public engine::Component {
   engine::Ref<engine::GameObject> cameraObj;  // the main camera
   engine::Ref<engine::GameObject> painFade;   // the pain flash image, if the HUD has one
 
-  // The one way to hurt the player. Damage that is not a finite number is
-  // ignored; a dead player is not hurt again.
+  // The one way to hurt the player. Damage that is not a finite number or is
+  // below 0 is ignored; a dead player is not hurt again.
   void applyDamage(float damage, engine::Transform* attacker = nullptr, bool isMeleeAttack = false);
   // Named-operation form (ObjectMessage, bindings): no attacker, not melee.
   void applyDamageAmount(float damage) { applyDamage(damage); }

@@ -31,7 +31,8 @@ void SmoothMouseLook::reflect(engine::TypeBuilder& t) {
 
 void SmoothMouseLook::updateSensitivity() {
   const float stored = Profile::store().getFloat(GameConfiguration::sensitivityKey, 0.5f);
-  sensitivity = math::finiteOr(stored, 0.5f) * 2.5f + 0.5f;
+  // A stored value below 0 would invert the look; above 1 is past the slider.
+  sensitivity = math::clamp(math::finiteOr(stored, 0.5f), 0.0f, 1.0f) * 2.5f + 0.5f;
 }
 
 void SmoothMouseLook::setMouseData(engine::Vector2 data) {

@@ -492,7 +492,8 @@ void WeaponBehavior::reloadChecks() {
     }
     return;
   }
-  if (bulletsLeft < 1 && now - state.shootStartTime > fireRate &&
+  // A magazine of no rounds would reload for ever.
+  if (bulletsLeft < 1 && bulletsPerClip > 0 && now - state.shootStartTime > fireRate &&
       (state.canShoot || h.sprintReload) && ammo > 0 && !(inv && inv->switching) && !h.hideWeapon &&
       isReady()) {
     startRoutine("Reload", reload());

@@ -206,7 +206,9 @@ TEST_F(MissionFlow, StationsReleaseTheirEnemiesOneAndAHalfSecondsApart) {
   EXPECT_EQ(l.currentPointIndex, 0);
   EXPECT_EQ(l.currentPointPlayers, 3);
   l.alertEnemies();
-  run(1.1f);
+  run(0.5f);
+  l.alertEnemies();  // a second arrival while the first release runs changes nothing
+  run(0.6f);
   EXPECT_TRUE(enemies[0]->activeSelf());
   EXPECT_FALSE(enemies[1]->activeSelf());
   run(1.5f);
@@ -215,7 +217,8 @@ TEST_F(MissionFlow, StationsReleaseTheirEnemiesOneAndAHalfSecondsApart) {
   EXPECT_TRUE(enemies[2]->activeSelf());
   EXPECT_FALSE(enemies[3]->activeSelf());
   EXPECT_EQ(l.playerIndexWise[0], 0);
-  EXPECT_EQ(l.levelEnemies.size(), 1u);
+  ASSERT_EQ(l.levelEnemies.size(), 1u);
+  EXPECT_EQ(l.levelEnemies.front().get(), enemies[3]) << "no enemy dropped unwoken";
   // At the last station the advance stays put.
   l.startRoutine("WaitToCallNext", l.waitToCallNext());
   run(2.5f);
