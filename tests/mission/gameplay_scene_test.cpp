@@ -9,13 +9,16 @@
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
 #include "hud/ui_controller.h"
 #include "menus/ui_loading.h"
 #include "mission/game_controller.h"
 #include "mission/level_controller.h"
 #include "player/body/fps_player.h"
+#include "player/body/fps_rigid_body_walker.h"
 #include "player/body/smooth_mouse_look.h"
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
@@ -162,6 +165,45 @@ TEST_F(GameplayScene, TheAdvanceWalksThePlayerToTheNextStationWhichReleasesItsEn
   EXPECT_LT(nearest, 1.0f) << "the player reached the station";
   EXPECT_EQ(level.currentPointIndex, 0);
   EXPECT_TRUE(enemy.activeSelf()) << "arrival alerts the station's enemy";
+}
+
+// Held for two seconds, the HUD's walk and run buttons carry the player at the
+// walker's walk and sprint speeds, though the pad rewrites the input each frame.
+TEST_F(GameplayScene, HeldWalkAndRunButtonsMoveThePlayerAtWalkAndSprintSpeed) {
+  boot();
+  frames(4 * 60);              // the briefing and its start button
+  gc().startMissionOnClick();  // then the HUD with its buttons
+  frames(30);
+  const FPSRigidBodyWalker& walker = *player().getComponent<FPSRigidBodyWalker>();
+  auto centreOf = [&](const char* name) {
+    for (engine::Button* b : rt.findObjectsOfType<engine::Button>())
+      if (b->gameObject().name() == name)
+        return b->getComponent<engine::RectTransform>()->screenRect().center();
+    ADD_FAILURE() << "no " << name;
+    return engine::Vector2{};
+  };
+  const engine::Vector2 walk = centreOf("WalkButton"), run = centreOf("RunButton");
+  auto at = [](engine::Vector2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+  // Each held for two seconds, a second apart; the body goes back to its start
+  // between them, so the yard's walls stay out of reach.
+  play("frame 1 touch 1 down " + at(run) + "\nframe 121 touch 1 up\n" + "frame 181 touch 2 down " +
+       at(walk) + "\nframe 301 touch 2 up\n");
+  // Metres per second over half a second of a hold, once up to speed.
+  auto speedOver = [&](int frameCount) {
+    const engine::Vector3 from = player().transform().position();
+    frames(frameCount);
+    const engine::Vector3 to = player().transform().position();
+    return engine::Vector2::distance({from.x, from.z}, {to.x, to.z}) * 60 / frameCount;
+  };
+  const engine::Vector3 start = player().transform().position();
+  frames(61);
+  EXPECT_NEAR(speedOver(30), walker.sprintSpeed, 0.1f * walker.sprintSpeed) << "running";
+  frames(60);
+  player().transform().setPosition(start);
+  frames(90);
+  EXPECT_NEAR(speedOver(30), walker.walkSpeed, 0.1f * walker.walkSpeed) << "walking";
+  frames(60);
+  EXPECT_LT(speedOver(30), 0.1f) << "let go, the player stops";
 }
 
 }  // namespace
