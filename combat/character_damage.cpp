@@ -113,9 +113,8 @@ void CharacterDamage::applyDamage(float damage, Vector3 attackDir, Vector3 attac
   CharacterBrain* brain = AIComponent.get();
 
   // First wound: the character turns on whoever hurt it, once.
-  const float healthRatio = initialHitPoints > 0 ? hitPoints / initialHitPoints : 1.0f;
-  if (brain && !brain->damaged && !brain->huntPlayer && healthRatio < 0.65f && attacker &&
-      !isExplosion) {
+  if (brain && !brain->damaged && !brain->huntPlayer && hitPoints / initialHitPoints < 0.65f &&
+      attacker && !isExplosion) {
     if (!isPlayer) {
       CharacterBrain* other = attacker->getComponentInParent<CharacterBrain>();
       if (other && other->factionNum != brain->factionNum) {

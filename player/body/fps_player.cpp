@@ -6,6 +6,8 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "player/body/body_events.h"
 #include "player/body/fps_rigid_body_walker.h"
@@ -60,6 +62,12 @@ void FPSPlayer::reflect(engine::TypeBuilder& t) {
       .field("exitBulletTimeFx", &FPSPlayer::exitBulletTimeFx)
       .field("cameraObj", &FPSPlayer::cameraObj)
       .field("painFade", &FPSPlayer::painFade)
+      .field("crosshairImage", &FPSPlayer::crosshairImage)
+      .field("hitMarkerImage", &FPSPlayer::hitMarkerImage)
+      .field("aimSprite", &FPSPlayer::aimSprite)
+      .field("pickupSprite", &FPSPlayer::pickupSprite)
+      .field("reticleColor", &FPSPlayer::reticleColor)
+      .field("hitmarkerColor", &FPSPlayer::hitmarkerColor)
       .operation("ApplyDamage", &FPSPlayer::applyDamageAmount)
       .operation("HealPlayer", &FPSPlayer::healPlayerAmount)
       .operation("Die", &FPSPlayer::die)
@@ -93,6 +101,19 @@ void FPSPlayer::start() {
   if (engine::GameObject* flash = painFade.get()) {
     if (auto* image = flash->getComponent<engine::Image>()) PainColor = image->color;
     flash->setActive(false);
+  }
+  if (engine::GameObject* reticle = crosshairImage.get())
+    if (auto* image = reticle->getComponent<engine::Image>()) {
+      image->sprite = aimSprite;
+      image->color = reticleColor;
+      if (!crosshairEnabled) image->color.a = 0;
+    }
+  if (engine::GameObject* marker = hitMarkerImage.get()) {
+    if (auto* image = marker->getComponent<engine::Image>()) {
+      image->color = hitmarkerColor;
+      image->color.a = 0.7f;
+    }
+    marker->setActive(false);
   }
   engine::Time& clock = runtime().time();
   clock.setTimeScale(1);
@@ -381,6 +402,57 @@ void FPSPlayer::crosshairStep() {
     crosshairVisibleState = true;
 }
 
+void FPSPlayer::hitMarkerStep() {
+  const bool recent = time().time() - hitTime < 0.3f;
+  // A swing lands where the player can see it: no marker for melee.
+  const bool melee = weaponInHandState(runtime()).isMelee;
+  if (recent && !hitMarkerState) {
+    hitMarkerState = true;
+    if (!melee) {
+      if (engine::GameObject* marker = hitMarkerImage.get()) marker->setActive(true);
+      if (hitMarker)
+        if (engine::AudioSource* src = hitmarkfx_.get()) src->playOneShot(hitMarker);
+    }
+  }
+  if (!recent)
+    if (engine::GameObject* marker = hitMarkerImage.get(); marker && marker->activeSelf())
+      marker->setActive(false);
+}
+
+void FPSPlayer::showCrosshair() {
+  engine::GameObject* reticle = crosshairImage.get();
+  if (!reticle) return;
+  const bool shown = crosshairEnabled && crosshairVisibleState && !dead_;
+  if (reticle->activeSelf() != shown) reticle->setActive(shown);
+  if (auto* image = reticle->getComponent<engine::Image>())
+    image->sprite = crosshairTextureState ? aimSprite : pickupSprite;
+}
+
+engine::Vector2 FPSPlayer::crosshairViewportPoint() const {
+  const engine::GameObject* cam = cameraObj.get();
+  const WeaponInHandState weapon = weaponInHandState(runtime());
+  const auto* camera = cam ? cam->getComponent<engine::Camera>() : nullptr;
+  if (!camera || !weapon.present || weapon.weaponLookDirection.sqrMagnitude() <= math::kEpsilon)
+    return {0.5f, 0.5f};
+  const Vector3 from = cam->transform().position();
+  const Vector3 dir = weapon.weaponLookDirection.normalized();
+  auto hit =
+      engine::Physics(runtime()).raycast(from, dir, 100, rayMask, engine::QueryTriggers::Ignore);
+  const Vector3 aimed = hit ? hit->point : from + dir * 200;
+  const Vector3 v = camera->worldToViewportPoint(aimed);
+  if (v.z <= 0 || !std::isfinite(v.x) || !std::isfinite(v.y)) return {0.5f, 0.5f};
+  return {v.x, v.y};
+}
+
+// After every frame update, so the reticle sits where this frame's weapon aims.
+void FPSPlayer::lateUpdate() {
+  camCrosshairPos = crosshairViewportPoint();
+  for (engine::GameObject* o : {crosshairImage.get(), hitMarkerImage.get()})
+    if (o)
+      if (auto* rect = o->getComponent<engine::RectTransform>())
+        rect->anchorMin = rect->anchorMax = camCrosshairPos;
+}
+
 void FPSPlayer::useStep() {
   InputControl* in = input.get();
   engine::GameObject* cam = cameraObj.get();
@@ -428,15 +500,10 @@ void FPSPlayer::update() {
   meterStep(usePlayerThirst, thirstPoints, maxThirstPoints, thirstInterval, thirstDmgInterval,
             thirstDmgAmt, nextThirstPoint_, nextThirstPenalty_, true);
   zoomStep();
-  if (now - hitTime < 0.3f) {
-    if (!hitMarkerState) {
-      hitMarkerState = true;
-      if (hitMarker)
-        if (engine::AudioSource* src = hitmarkfx_.get()) src->playOneShot(hitMarker);
-    }
-  }
+  hitMarkerStep();
   crosshairStep();
   if (!dead_) useStep();
+  showCrosshair();
   // The pain flash fades to nothing over its length / 1.15.
   if (painFlashAlpha > 0) {
     const float fade = std::max(painFadeLength / 1.15f, 1e-3f);

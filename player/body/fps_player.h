@@ -88,6 +88,11 @@ class FPSPlayer : public engine::Component {
   engine::Ref<SmoothMouseLook> mouseLook;
   engine::Ref<engine::GameObject> cameraObj;  // the main camera
   engine::Ref<engine::GameObject> painFade;   // the pain flash image, if the HUD has one
+  // The reticle and hit-marker images (on the player's own canvas, centred).
+  engine::Ref<engine::GameObject> crosshairImage, hitMarkerImage;
+  std::string aimSprite = "crosshair", pickupSprite = "plus";
+  engine::Color reticleColor{1, 1, 1, 0.9f};
+  engine::Color hitmarkerColor{1, 0.25f, 0.2f, 1};
 
   // The one way to hurt the player. Damage that is not a finite number or is
   // below 0 is ignored; a dead player is not hurt again.
@@ -113,6 +118,7 @@ class FPSPlayer : public engine::Component {
   void awake() override;
   void start() override;
   void update() override;
+  void lateUpdate() override;
 
  private:
   void flashPain(float fadeLength);
@@ -122,6 +128,9 @@ class FPSPlayer : public engine::Component {
   void bulletTimeStep();
   void zoomStep();
   void crosshairStep();
+  void showCrosshair();
+  void hitMarkerStep();
+  engine::Vector2 crosshairViewportPoint() const;
   void useStep();
   void meterStep(bool enabled, float& points, float maxPoints, float interval, float dmgInterval,
                  float dmgAmt, float& nextPoint, float& nextPenalty, bool callDieDirectly);

@@ -168,6 +168,16 @@ TEST_F(CharacterDamageTest, OnlyThePlayersSwingFromBehindIsABackstabAndALethalHi
   EXPECT_EQ(kills(), 2);
 }
 
+TEST(SlowMotionChance, ZeroNeverHitsOneAlwaysDoes) {
+  struct Case {
+    float draw, chance;
+    bool hits;
+  } cases[] = {{0, 0, false}, {0.5f, 0, false},   {0, 1, true},       {0.999f, 1, true},
+               {1, 1, true},  {0.2f, 0.3f, true}, {0.3f, 0.3f, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(chanceHits(c.draw, c.chance), c.hits) << c.draw << " against " << c.chance;
+}
+
 TEST_F(CharacterDamageTest, SlowMotionChanceOfZeroNeverStartsAndOneAlwaysDoes) {
   for (float chance : {0.0f, 1.0f}) {
     for (const char* hitPart : {"Chest", "Head"}) {

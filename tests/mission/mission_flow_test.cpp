@@ -7,6 +7,7 @@
 #include "mission/mobile_input_controller.h"
 #include "mission_fixture.h"
 #include "player/body/input_control.h"
+#include "player/weapons/player_weapons.h"
 #include "profile/game_configuration.h"
 #include "profile/globals.h"
 
@@ -335,6 +336,22 @@ TEST_F(MissionButtons, GrenadeButtonsComeBackAfterAThrowFromLevelSixOn) {
     EXPECT_EQ(grenadeBtn.activeSelf(), levelNumber > 5) << "level " << levelNumber;
   }
   Globals::currentLevelNumber = 1;
+}
+
+TEST_F(MissionButtons, AGrenadeIndexOutOfRangeLeavesTheGrenadeInUse) {
+  // Stored unchecked, the index would later pick past the end of the grenade list.
+  engine::GameObject& hands = rt.activeScene().createObject("Weapons");
+  auto& weapons = hands.addComponent<PlayerWeapons>();
+  engine::GameObject& grenade = rt.activeScene().createObject("Grenade");
+  grenade.setActive(false);
+  weapons.grenadeOrder = {&grenade};
+  gc().playerWeapons = &weapons;
+  for (int index : {3, 0, -1}) {
+    SCOPED_TRACE(index);
+    weapons.currentGrenade = 0;
+    gc().selectBomb(index);
+    EXPECT_EQ(weapons.currentGrenade, 0);
+  }
 }
 
 TEST_F(MissionButtons, DirectGrenadeTakesOneOnReleaseAndSmallFlags) {
