@@ -4,6 +4,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/physics/rigidbody.h"
+#include "player/body/footsteps.h"
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/input_control.h"
 #include "profile/game_configuration.h"
@@ -115,7 +116,13 @@ void SmoothMouseLook::update() {
 void CameraControl::reflect(engine::TypeBuilder& t) {
   t.field("camSmoothSpeed", &CameraControl::camSmoothSpeed)
       .field("walker", &CameraControl::walker)
-      .field("rig", &CameraControl::rig);
+      .field("rig", &CameraControl::rig)
+      .operation("FootstepSfx", &CameraControl::footstepSfx);
+}
+
+void CameraControl::footstepSfx() {
+  if (FPSRigidBodyWalker* w = walker.get())
+    if (auto* steps = w->getComponent<Footsteps>()) steps->footstepSfx();
 }
 
 void CameraControl::start() {

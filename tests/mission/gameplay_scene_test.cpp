@@ -17,6 +17,8 @@
 #include "menus/ui_loading.h"
 #include "mission/game_controller.h"
 #include "mission/level_controller.h"
+#include "mission/mobile_input_controller.h"
+#include "player/body/footsteps.h"
 #include "player/body/fps_player.h"
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/smooth_mouse_look.h"
@@ -204,6 +206,44 @@ TEST_F(GameplayScene, HeldWalkAndRunButtonsMoveThePlayerAtWalkAndSprintSpeed) {
   EXPECT_NEAR(speedOver(30), walker.walkSpeed, 0.1f * walker.walkSpeed) << "walking";
   frames(60);
   EXPECT_LT(speedOver(30), 0.1f) << "let go, the player stops";
+}
+
+// The camera's walk and sprint bobs raise a step event once per stride.
+TEST_F(GameplayScene, FootstepsSoundEveryStrideWhileWalkingAndFasterSprinting) {
+  boot();
+  frames(4 * 60);
+  gc().startMissionOnClick();
+  frames(30);
+  const Footsteps& steps = *player().getComponent<Footsteps>();
+  MobileInputController& touch = *rt.findObjectOfType<MobileInputController>();
+  const engine::Vector3 start = player().transform().position();
+  // Seconds between steps, from the first step to the last of 1.5 s of a hold.
+  auto strideTime = [&](bool sprint) {
+    player().transform().setPosition(start);
+    if (sprint)
+      touch.runBtnPressed();
+    else
+      touch.walkBtnPressed();
+    frames(30);  // into the stride
+    int first = -1, last = -1, count = 0;
+    for (int i = 0; i < 90; ++i) {
+      const int before = steps.stepsPlayed();
+      frames(1);
+      if (steps.stepsPlayed() == before) continue;
+      if (first < 0) first = i;
+      last = i;
+      ++count;
+    }
+    touch.walkBtnUnPressed();
+    touch.runBtnUnPressed();
+    frames(60);
+    EXPECT_GE(count, 2) << (sprint ? "sprinting" : "walking");
+    return count < 2 ? 0.0f : (last - first) / 60.0f / static_cast<float>(count - 1);
+  };
+  EXPECT_EQ(steps.stepsPlayed(), 0) << "no steps standing still";
+  const float walking = strideTime(false), sprinting = strideTime(true);
+  EXPECT_NEAR(walking, 0.5f, 0.05f) << "a step every half second walking";
+  EXPECT_NEAR(sprinting, 0.35f, 0.05f) << "faster when sprinting";
 }
 
 }  // namespace
