@@ -1,6 +1,7 @@
 // The shooting range in a window (SDL's offscreen driver): what the player's
 // own canvas adds to the view. The reticle at the centre and gone while aiming,
-// the hit marker after a shot lands on a character, the red flash of a hit taken.
+// the hit marker after a shot lands on a character, the red flash of a hit taken,
+// the casing a shot throws out.
 // With KESTREL_KEEP_SHOTS set to a folder, each picture is kept there.
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "player/body/input_control.h"
 #include "player/body/smooth_mouse_look.h"
 #include "player/weapons/player_weapons.h"
+#include "player/weapons/shell_ejection.h"
 #include "player/weapons/weapon_behavior.h"
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
@@ -134,6 +136,34 @@ TEST_F(PlayerMarks, AHitTakenFlashesTheScreenRed) {
   take(faded, "pain_faded.png");
   const Rgb a = calm.at(60, 60), c = faded.at(60, 60);
   EXPECT_NEAR(c.r - c.g, a.r - a.g, 0.03f) << "the flash fades out";
+}
+
+TEST_F(PlayerMarks, AShotThrowsACasingOutBesideTheGun) {
+  aimAt({0, 1.35f, 10});
+  run(30);
+  input->fireHold = true;
+  rt.step(kFrame);
+  input->fireHold = false;
+  run(4);
+  ShellEjection* casing = nullptr;
+  for (ShellEjection* s : rt.findObjectsOfType<ShellEjection>())
+    if (s->gameObject().activeInHierarchy()) casing = s;
+  ASSERT_NE(casing, nullptr) << "a casing taken from the pool";
+  engine::Camera* eye = engine::Camera::main(rt);
+  const engine::Vector3 onScreen = eye->worldToScreenPoint(casing->transform().position());
+  ASSERT_GT(onScreen.z, 0) << "in front of the eye";
+  OffscreenShot shot;
+  take(shot, "shell_casing.png");
+  EXPECT_GT(onScreen.x, OffscreenShot::kWidth / 2) << "on the gun's right side";
+  EXPECT_LT(onScreen.y, OffscreenShot::kHeight / 2) << "low, beside the gun";
+  // Brass within a few pixels of where the casing is.
+  int brass = 0;
+  for (int dy = -8; dy <= 8; ++dy)
+    for (int dx = -8; dx <= 8; ++dx) {
+      const Rgb c = shot.at(static_cast<int>(onScreen.x) + dx, static_cast<int>(onScreen.y) + dy);
+      brass += (c.r > 0.45f && c.r > c.b + 0.2f && c.g > c.b + 0.1f) ? 1 : 0;
+    }
+  EXPECT_GT(brass, 3) << "the brass casing in the picture";
 }
 
 }  // namespace
