@@ -7,6 +7,7 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "player/body/body_events.h"
@@ -248,7 +249,6 @@ void FPSPlayer::die() {
     w->inputX = w->inputY = 0;
     w->cancelSprint = true;
   }
-  stopRoutine("fadeIn");
   if (BodyEvents* events = bodyEvents(runtime())) events->playerDied();
 }
 
@@ -276,9 +276,28 @@ void FPSPlayer::updateThirst(float points) {
 }
 
 void FPSPlayer::restartMap() {
+  if (restarting) return;
   restarting = true;
   if (FPSRigidBodyWalker* w = walker.get()) w->inputX = w->inputY = 0;
   if (InputControl* in = input.get()) in->fireHold = false;
+  startRoutine("RestartMap", fadeAndReload());
+}
+
+engine::TimedRoutine FPSPlayer::fadeAndReload() {
+  // The screen goes dark over the fade, in real time so a paused game restarts too.
+  engine::Image* veil = nullptr;
+  if (engine::GameObject* flash = painFade.get()) {
+    flash->setActive(true);
+    veil = flash->getComponent<engine::Image>();
+  }
+  painFlashAlpha = 0;  // the pain fade must not take the veil away
+  for (float t = 0; t < kRestartFade; t += time().unscaledDeltaTime()) {
+    if (veil) veil->color = engine::Color{0, 0, 0, math::clamp01(t / kRestartFade)};
+    co_await engine::waitFrame();
+  }
+  const std::string scene = runtime().activeScene().name();
+  runtime().time().setTimeScale(1);
+  runtime().system<engine::SceneManager>().loadScene(scene);
 }
 
 void FPSPlayer::autoFire() {

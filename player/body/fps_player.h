@@ -110,7 +110,9 @@ class FPSPlayer : public engine::Component {
   engine::TimedRoutine activateBulletTime(float duration);
   void updateHunger(float points);
   void updateThirst(float points);
+  // Darkens the screen over kRestartFade s of real time, then loads this scene afresh.
   void restartMap();
+  static constexpr float kRestartFade = 1.0f;
 
   static void reflect(engine::TypeBuilder& t);
 
@@ -121,6 +123,7 @@ class FPSPlayer : public engine::Component {
   void lateUpdate() override;
 
  private:
+  engine::TimedRoutine fadeAndReload();
   void flashPain(float fadeLength);
   void joltView(float damage, bool blocked, bool aimed);
   void playFx(const engine::AudioClipPtr& clip);

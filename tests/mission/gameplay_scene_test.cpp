@@ -246,5 +246,21 @@ TEST_F(GameplayScene, FootstepsSoundEveryStrideWhileWalkingAndFasterSprinting) {
   EXPECT_NEAR(sprinting, 0.35f, 0.05f) << "faster when sprinting";
 }
 
+TEST_F(GameplayScene, RestartMapDarkensTheScreenThenStartsTheMissionAfresh) {
+  boot();
+  frames(30);
+  player().restartMap();
+  frames(30);
+  EXPECT_TRUE(player().restarting);
+  const auto* veil = player().painFade->getComponent<engine::Image>();
+  EXPECT_GT(veil->color.a, 0.3f) << "half way through the fade";
+  EXPECT_EQ(veil->color.r, 0);
+  frames(40);
+  ASSERT_NE(GameController::current(rt), nullptr);
+  EXPECT_LT(rt.time().timeSinceLevelLoad(), 0.5f) << "a new mission";
+  EXPECT_EQ(rt.activeScene().name(), "Gameplay");
+  EXPECT_FALSE(player().restarting);
+}
+
 }  // namespace
 }  // namespace kestrel
