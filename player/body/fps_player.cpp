@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "combat/character_brain.h"
+#include "combat/character_damage.h"
+#include "combat/damage_hit.h"
+#include "combat/location_damage.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
@@ -472,6 +476,19 @@ void FPSPlayer::lateUpdate() {
         rect->anchorMin = rect->anchorMax = camCrosshairPos;
 }
 
+namespace {
+// A living character, seen through its own object or a body part, that has
+// its back to the player.
+bool backstabbable(const engine::GameObject* target) {
+  if (!target || target->layer() != kLayerCharacters) return false;
+  const CharacterBrain* brain = target->getComponentInParent<CharacterBrain>();
+  if (const auto* part = target->getComponent<LocationDamage>(); part && part->AIComponent)
+    brain = part->AIComponent.get();
+  const CharacterDamage* health = brain ? brain->CharacterDamageComponent.get() : nullptr;
+  return brain && brain->playerIsBehind && health && health->hitPoints > 0;
+}
+}  // namespace
+
 void FPSPlayer::useStep() {
   InputControl* in = input.get();
   engine::GameObject* cam = cameraObj.get();
@@ -484,13 +501,17 @@ void FPSPlayer::useStep() {
   const bool pressed = in->useHold && pickUpBtnState_;
   const bool released = !in->useHold && !pickUpBtnState_;
   pickUpBtnState_ = !in->useHold;
-  if (busy) return;
+  if (busy) {
+    canBackstab = false;
+    return;
+  }
   const Vector3 from = cam->transform().position();
   const Vector3 dir = cam->transform().rotation() * Vector3::forward();
   const float reach = reachDistance + (w ? w->playerHeightMod : 0.0f);
   auto hit =
       engine::Physics(runtime()).raycast(from, dir, reach, rayMask, engine::QueryTriggers::Ignore);
   engine::GameObject* target = hit ? hit->gameObject.get() : nullptr;
+  canBackstab = held.isMelee && backstabbable(target);
   const bool usable = target && target->compareTag("Usable");
   crosshairTextureState = !usable;
   if (!usable) return;
