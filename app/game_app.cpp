@@ -18,6 +18,7 @@
 #include "engine/render/render_quality.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
+#include "profile/game_configuration.h"
 #include "profile/profile.h"
 
 namespace kestrel {
@@ -105,7 +106,6 @@ int runGame(const AppOptions& options) {
     if (std::string err = openWindow(runtime, options.input.empty()); !err.empty())
       return fail(err);
   }
-  runtime.system<engine::RenderSystem>().setFeatures(engine::renderFeaturesFrom(Profile::store()));
   if (!options.input.empty()) {
     if (std::string err = runtime.system<engine::InputSystem>().playScript(options.input);
         !err.empty())
@@ -123,6 +123,10 @@ int runGame(const AppOptions& options) {
   }
   Profile::use(engine::SettingsStore::openFile(
       engine::resolveProfilePath(options.profile, engine::ProfileEnvironment::fromProcess())));
+  // First-launch defaults, whichever scene is asked for (the boot scene is not
+  // the only way in).
+  GameConfiguration::checkForDefaultValues();
+  runtime.system<engine::RenderSystem>().setFeatures(engine::renderFeaturesFrom(Profile::store()));
   if (std::string err = scenes.loadSceneNow(start); !err.empty()) return fail(err);
 
   // Headless and screenshot runs have frames of a fixed length, so the same

@@ -113,9 +113,8 @@ void CharacterDamage::applyDamage(float damage, Vector3 attackDir, Vector3 attac
   CharacterBrain* brain = AIComponent.get();
 
   // First wound: the character turns on whoever hurt it, once.
-  const float healthRatio = initialHitPoints > 0 ? hitPoints / initialHitPoints : 1.0f;
-  if (brain && !brain->damaged && !brain->huntPlayer && healthRatio < 0.65f && attacker &&
-      !isExplosion) {
+  if (brain && !brain->damaged && !brain->huntPlayer && hitPoints / initialHitPoints < 0.65f &&
+      attacker && !isExplosion) {
     if (!isPlayer) {
       CharacterBrain* other = attacker->getComponentInParent<CharacterBrain>();
       if (other && other->factionNum != brain->factionNum) {
@@ -138,8 +137,8 @@ void CharacterDamage::applyDamage(float damage, Vector3 attackDir, Vector3 attac
 
   if (hitPoints - damage <= 0) {
     hitPoints = 0;
-  } else if (brain && brain->playerIsBehind && isMelee) {
-    hitPoints -= damage * 32;  // a backstab, whatever its source
+  } else if (brain && brain->playerIsBehind && isMelee && isPlayer) {
+    hitPoints -= damage * 32;  // only the player's own swing from behind
     if (sloMoBackstab) startBulletTime(runtime(), playerOf(brain), sloMoBackstabTime);
   } else {
     hitPoints -= damage;
@@ -282,7 +281,14 @@ void CharacterDamage::die() {
   if (brain) {
     if (brain->agent) brain->agent->isStopped = true;
     brain->stopBehaviour();
+    // Without a corpse this body stays in the level: it must not fire or
+    // count hits any more.
+    brain->disableAttack();
+    brain->setEnabled(false);
   }
+  // Nor be aimed at; with a corpse, the living body's colliders must not stop
+  // the push cast either.
+  for (auto* c : gameObject().getComponentsInChildren<engine::Collider>()) c->setEnabled(false);
   if (deadReplacement.empty()) return;
 
   auto built = engine::instantiateTemplate(gameObject().scene(), engine::dataPath(deadReplacement),
@@ -297,8 +303,6 @@ void CharacterDamage::die() {
   RemoveBodyComponent = corpse.getComponentInChildren<RemoveBody>(true);
   copyTransformsRecurse(transform(), corpse.transform());
 
-  // The living body is going: its colliders must not stop the push cast.
-  for (auto* c : gameObject().getComponentsInChildren<engine::Collider>()) c->setEnabled(false);
   if (brain) {
     if (engine::Collider* capsule = brain->playerCapsule()) {
       engine::Physics physics(runtime());

@@ -16,18 +16,25 @@ bool brainRuns(const engine::Ref<CharacterBrain>& brain) {
   return brain && brain->isActiveAndEnabled();
 }
 
+bool partOfDead(const LocationDamage& part) {
+  const CharacterBrain* brain = part.AIComponent.get();
+  const CharacterDamage* character = brain ? brain->CharacterDamageComponent.get() : nullptr;
+  return character && character->isDead();
+}
+
 bool hitCharacter(GameObject& object, const DamageHit& hit, HitSource source) {
   const bool blast = source == HitSource::Blast || source == HitSource::MineBlast;
   GameObject* attacker = source == HitSource::MineBlast ? nullptr : hit.attacker.get();
   bool took = false;
+  // A dead character takes nothing, so its hits never arm the hit marker.
   if (auto* character = object.getComponent<CharacterDamage>();
-      character && (blast || brainRuns(character->AIComponent))) {
+      character && !character->isDead() && (blast || brainRuns(character->AIComponent))) {
     character->applyDamage(hit.damage, hit.direction, hit.attackerPosition, attacker, hit.isPlayer,
                            hit.isExplosion, nullptr, 0, hit.isMelee);
     took = true;
   }
   if (auto* part = object.getComponent<LocationDamage>();
-      part && (blast || brainRuns(part->AIComponent))) {
+      part && !partOfDead(*part) && (blast || brainRuns(part->AIComponent))) {
     part->applyDamage(hit.damage, hit.direction, hit.attackerPosition, attacker, hit.isPlayer,
                       hit.isExplosion, hit.isMelee);
     took = true;

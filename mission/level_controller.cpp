@@ -83,7 +83,12 @@ void LevelController::activateCertainEnemies(engine::GameObject*, int) {}
 
 void LevelController::changePlayerPosition() {}
 
-void LevelController::alertEnemies() { startRoutine("waitToAlert", waitToAlert()); }
+void LevelController::alertEnemies() {
+  // Two releases at once on one station would each take the list's front and
+  // drop enemies that never woke, leaving the level unwinnable.
+  if (isRoutineRunning("waitToAlert")) return;
+  startRoutine("waitToAlert", waitToAlert());
+}
 
 engine::TimedRoutine LevelController::waitToCallNext() {
   co_await engine::waitSeconds(2);

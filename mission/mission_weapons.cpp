@@ -61,9 +61,9 @@ void selectWeapon(GameController& gc, int slot) {
 void armGrenade(GameController& gc, int index) {
   PlayerWeapons* inventory = gc.playerWeapons.get();
   if (!inventory) return;
-  inventory->currentGrenade = index - 1;
   const auto slot = static_cast<size_t>(index - 1);
   if (index < 1 || slot >= inventory->grenadeOrder.size()) return;
+  inventory->currentGrenade = index - 1;
   engine::GameObject* model = inventory->grenadeOrder[slot].get();
   WeaponBehavior* behaviour = model ? model->getComponent<WeaponBehavior>() : nullptr;
   if (!behaviour) return;

@@ -45,27 +45,32 @@ void MobileInputController::zoomBtnOnClick() {
 }
 
 void MobileInputController::walkBtnPressed() {
-  if (input) input->moveY = 1;
+  stopRoutine("decreaseRunInput");
+  buttonMoveY_ = 1;
 }
 
 void MobileInputController::walkBtnUnPressed() {
+  buttonMoveY_ = 0;
   if (input) input->moveY = 0;
 }
 
 void MobileInputController::runBtnPressed() {
-  if (!input) return;
-  input->sprintHold = true;
-  input->moveY = 1;
+  stopRoutine("decreaseRunInput");
+  runHeld_ = true;
+  buttonMoveY_ = 1;
+  if (input) input->sprintHold = true;
 }
 
 void MobileInputController::runBtnUnPressed() {
+  runHeld_ = false;
   if (input) input->sprintHold = false;
   startRoutine("decreaseRunInput", decreaseRunInput());
 }
 
 engine::TimedRoutine MobileInputController::decreaseRunInput() {
-  while (input && input->moveY != 0) {
-    input->moveY = engine::math::moveTowards(input->moveY, 0, 5 * time().deltaTime());
+  while (buttonMoveY_ > 0) {
+    buttonMoveY_ = engine::math::moveTowards(buttonMoveY_, 0, 5 * time().deltaTime());
+    if (input) input->moveY = buttonMoveY_;
     co_await engine::waitFrame();
   }
 }
@@ -96,6 +101,10 @@ engine::Vector2 MobileInputController::fixedTouchDelta(const engine::Touch& touc
 void MobileInputController::update() {
   if (!input) return;
   readStick();
+  if (!stickSteered_ && buttonMoveY_ != 0) {
+    input->moveY = buttonMoveY_;
+    if (runHeld_) input->sprintHold = true;
+  }
   readLook();
 }
 
@@ -152,7 +161,8 @@ void MobileInputController::readLook() {
 
 void MobileInputController::onDisable() {
   if (input) input->lookX = input->lookY = 0;
-  touchLooked_ = stickSteered_ = false;
+  touchLooked_ = stickSteered_ = runHeld_ = false;
+  buttonMoveY_ = 0;
 }
 
 }  // namespace kestrel

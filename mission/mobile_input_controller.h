@@ -51,7 +51,11 @@ class MobileInputController : public engine::Component {
   void readLook();
 
   bool stickSteered_ = false;  // the stick moved the player last frame
-  bool touchLooked_ = false;   // the look values came from a drag
+  // The walk and run buttons push forward for as long as they are held, so the
+  // pad step that rewrites moveY each frame cannot cancel them.
+  float buttonMoveY_ = 0;
+  bool runHeld_ = false;
+  bool touchLooked_ = false;  // the look values came from a drag
 };
 
 }  // namespace kestrel

@@ -52,8 +52,8 @@ void GameConfiguration::playButtonSound() {
   if (getIntegerGameKeyValue(gameSoundKey) != 0) return;
   engine::GameObject* button = runtime().find("PlayButton");
   if (!button) return;
-  // The audio source answers the "Play" message; without one nothing sounds.
-  button->sendMessage("Play");
+  // Message names are case-sensitive: the audio source answers "play".
+  button->sendMessage("play");
 }
 
 void GameConfiguration::checkForDefaultValues() {

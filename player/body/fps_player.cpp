@@ -2,10 +2,17 @@
 
 #include <cmath>
 
+#include "combat/character_brain.h"
+#include "combat/character_damage.h"
+#include "combat/damage_hit.h"
+#include "combat/location_damage.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "player/body/body_events.h"
 #include "player/body/fps_rigid_body_walker.h"
@@ -60,6 +67,12 @@ void FPSPlayer::reflect(engine::TypeBuilder& t) {
       .field("exitBulletTimeFx", &FPSPlayer::exitBulletTimeFx)
       .field("cameraObj", &FPSPlayer::cameraObj)
       .field("painFade", &FPSPlayer::painFade)
+      .field("crosshairImage", &FPSPlayer::crosshairImage)
+      .field("hitMarkerImage", &FPSPlayer::hitMarkerImage)
+      .field("aimSprite", &FPSPlayer::aimSprite)
+      .field("pickupSprite", &FPSPlayer::pickupSprite)
+      .field("reticleColor", &FPSPlayer::reticleColor)
+      .field("hitmarkerColor", &FPSPlayer::hitmarkerColor)
       .operation("ApplyDamage", &FPSPlayer::applyDamageAmount)
       .operation("HealPlayer", &FPSPlayer::healPlayerAmount)
       .operation("Die", &FPSPlayer::die)
@@ -93,6 +106,19 @@ void FPSPlayer::start() {
   if (engine::GameObject* flash = painFade.get()) {
     if (auto* image = flash->getComponent<engine::Image>()) PainColor = image->color;
     flash->setActive(false);
+  }
+  if (engine::GameObject* reticle = crosshairImage.get())
+    if (auto* image = reticle->getComponent<engine::Image>()) {
+      image->sprite = aimSprite;
+      image->color = reticleColor;
+      if (!crosshairEnabled) image->color.a = 0;
+    }
+  if (engine::GameObject* marker = hitMarkerImage.get()) {
+    if (auto* image = marker->getComponent<engine::Image>()) {
+      image->color = hitmarkerColor;
+      image->color.a = 0.7f;
+    }
+    marker->setActive(false);
   }
   engine::Time& clock = runtime().time();
   clock.setTimeScale(1);
@@ -151,8 +177,9 @@ void FPSPlayer::joltView(float damage, bool blocked, bool aimed) {
 }
 
 void FPSPlayer::applyDamage(float damage, engine::Transform* attacker, bool isMeleeAttack) {
-  if (!std::isfinite(damage)) {
-    engine::logWarning("FPSPlayer: ignored damage that is not a number ({})", damage);
+  if (!std::isfinite(damage) || damage < 0) {
+    // Negative damage would heal past the cap and still play pain.
+    engine::logWarning("FPSPlayer: ignored damage that is not a number or below 0 ({})", damage);
     return;
   }
   if (dead_ || hitPoints < 1) {
@@ -226,7 +253,6 @@ void FPSPlayer::die() {
     w->inputX = w->inputY = 0;
     w->cancelSprint = true;
   }
-  stopRoutine("fadeIn");
   if (BodyEvents* events = bodyEvents(runtime())) events->playerDied();
 }
 
@@ -254,9 +280,28 @@ void FPSPlayer::updateThirst(float points) {
 }
 
 void FPSPlayer::restartMap() {
+  if (restarting) return;
   restarting = true;
   if (FPSRigidBodyWalker* w = walker.get()) w->inputX = w->inputY = 0;
   if (InputControl* in = input.get()) in->fireHold = false;
+  startRoutine("RestartMap", fadeAndReload());
+}
+
+engine::TimedRoutine FPSPlayer::fadeAndReload() {
+  // The screen goes dark over the fade, in real time so a paused game restarts too.
+  engine::Image* veil = nullptr;
+  if (engine::GameObject* flash = painFade.get()) {
+    flash->setActive(true);
+    veil = flash->getComponent<engine::Image>();
+  }
+  painFlashAlpha = 0;  // the pain fade must not take the veil away
+  for (float t = 0; t < kRestartFade; t += time().unscaledDeltaTime()) {
+    if (veil) veil->color = engine::Color{0, 0, 0, math::clamp01(t / kRestartFade)};
+    co_await engine::waitFrame();
+  }
+  const std::string scene = runtime().activeScene().name();
+  runtime().time().setTimeScale(1);
+  runtime().system<engine::SceneManager>().loadScene(scene);
 }
 
 void FPSPlayer::autoFire() {
@@ -380,6 +425,70 @@ void FPSPlayer::crosshairStep() {
     crosshairVisibleState = true;
 }
 
+void FPSPlayer::hitMarkerStep() {
+  const bool recent = time().time() - hitTime < 0.3f;
+  // A swing lands where the player can see it: no marker for melee.
+  const bool melee = weaponInHandState(runtime()).isMelee;
+  if (recent && !hitMarkerState) {
+    hitMarkerState = true;
+    if (!melee) {
+      if (engine::GameObject* marker = hitMarkerImage.get()) marker->setActive(true);
+      if (hitMarker)
+        if (engine::AudioSource* src = hitmarkfx_.get()) src->playOneShot(hitMarker);
+    }
+  }
+  if (!recent)
+    if (engine::GameObject* marker = hitMarkerImage.get(); marker && marker->activeSelf())
+      marker->setActive(false);
+}
+
+void FPSPlayer::showCrosshair() {
+  engine::GameObject* reticle = crosshairImage.get();
+  if (!reticle) return;
+  const bool shown = crosshairEnabled && crosshairVisibleState && !dead_;
+  if (reticle->activeSelf() != shown) reticle->setActive(shown);
+  if (auto* image = reticle->getComponent<engine::Image>())
+    image->sprite = crosshairTextureState ? aimSprite : pickupSprite;
+}
+
+engine::Vector2 FPSPlayer::crosshairViewportPoint() const {
+  const engine::GameObject* cam = cameraObj.get();
+  const WeaponInHandState weapon = weaponInHandState(runtime());
+  const auto* camera = cam ? cam->getComponent<engine::Camera>() : nullptr;
+  if (!camera || !weapon.present || weapon.weaponLookDirection.sqrMagnitude() <= math::kEpsilon)
+    return {0.5f, 0.5f};
+  const Vector3 from = cam->transform().position();
+  const Vector3 dir = weapon.weaponLookDirection.normalized();
+  auto hit =
+      engine::Physics(runtime()).raycast(from, dir, 100, rayMask, engine::QueryTriggers::Ignore);
+  const Vector3 aimed = hit ? hit->point : from + dir * 200;
+  const Vector3 v = camera->worldToViewportPoint(aimed);
+  if (v.z <= 0 || !std::isfinite(v.x) || !std::isfinite(v.y)) return {0.5f, 0.5f};
+  return {v.x, v.y};
+}
+
+// After every frame update, so the reticle sits where this frame's weapon aims.
+void FPSPlayer::lateUpdate() {
+  camCrosshairPos = crosshairViewportPoint();
+  for (engine::GameObject* o : {crosshairImage.get(), hitMarkerImage.get()})
+    if (o)
+      if (auto* rect = o->getComponent<engine::RectTransform>())
+        rect->anchorMin = rect->anchorMax = camCrosshairPos;
+}
+
+namespace {
+// A living character, seen through its own object or a body part, that has
+// its back to the player.
+bool backstabbable(const engine::GameObject* target) {
+  if (!target || target->layer() != kLayerCharacters) return false;
+  const CharacterBrain* brain = target->getComponentInParent<CharacterBrain>();
+  if (const auto* part = target->getComponent<LocationDamage>(); part && part->AIComponent)
+    brain = part->AIComponent.get();
+  const CharacterDamage* health = brain ? brain->CharacterDamageComponent.get() : nullptr;
+  return brain && brain->playerIsBehind && health && health->hitPoints > 0;
+}
+}  // namespace
+
 void FPSPlayer::useStep() {
   InputControl* in = input.get();
   engine::GameObject* cam = cameraObj.get();
@@ -392,13 +501,17 @@ void FPSPlayer::useStep() {
   const bool pressed = in->useHold && pickUpBtnState_;
   const bool released = !in->useHold && !pickUpBtnState_;
   pickUpBtnState_ = !in->useHold;
-  if (busy) return;
+  if (busy) {
+    canBackstab = false;
+    return;
+  }
   const Vector3 from = cam->transform().position();
   const Vector3 dir = cam->transform().rotation() * Vector3::forward();
   const float reach = reachDistance + (w ? w->playerHeightMod : 0.0f);
   auto hit =
       engine::Physics(runtime()).raycast(from, dir, reach, rayMask, engine::QueryTriggers::Ignore);
   engine::GameObject* target = hit ? hit->gameObject.get() : nullptr;
+  canBackstab = held.isMelee && backstabbable(target);
   const bool usable = target && target->compareTag("Usable");
   crosshairTextureState = !usable;
   if (!usable) return;
@@ -427,15 +540,10 @@ void FPSPlayer::update() {
   meterStep(usePlayerThirst, thirstPoints, maxThirstPoints, thirstInterval, thirstDmgInterval,
             thirstDmgAmt, nextThirstPoint_, nextThirstPenalty_, true);
   zoomStep();
-  if (now - hitTime < 0.3f) {
-    if (!hitMarkerState) {
-      hitMarkerState = true;
-      if (hitMarker)
-        if (engine::AudioSource* src = hitmarkfx_.get()) src->playOneShot(hitMarker);
-    }
-  }
+  hitMarkerStep();
   crosshairStep();
   if (!dead_) useStep();
+  showCrosshair();
   // The pain flash fades to nothing over its length / 1.15.
   if (painFlashAlpha > 0) {
     const float fade = std::max(painFadeLength / 1.15f, 1e-3f);

@@ -88,9 +88,14 @@ class FPSPlayer : public engine::Component {
   engine::Ref<SmoothMouseLook> mouseLook;
   engine::Ref<engine::GameObject> cameraObj;  // the main camera
   engine::Ref<engine::GameObject> painFade;   // the pain flash image, if the HUD has one
+  // The reticle and hit-marker images (on the player's own canvas, centred).
+  engine::Ref<engine::GameObject> crosshairImage, hitMarkerImage;
+  std::string aimSprite = "crosshair", pickupSprite = "plus";
+  engine::Color reticleColor{1, 1, 1, 0.9f};
+  engine::Color hitmarkerColor{1, 0.25f, 0.2f, 1};
 
-  // The one way to hurt the player. Damage that is not a finite number is
-  // ignored; a dead player is not hurt again.
+  // The one way to hurt the player. Damage that is not a finite number or is
+  // below 0 is ignored; a dead player is not hurt again.
   void applyDamage(float damage, engine::Transform* attacker = nullptr, bool isMeleeAttack = false);
   // Named-operation form (ObjectMessage, bindings): no attacker, not melee.
   void applyDamageAmount(float damage) { applyDamage(damage); }
@@ -105,7 +110,9 @@ class FPSPlayer : public engine::Component {
   engine::TimedRoutine activateBulletTime(float duration);
   void updateHunger(float points);
   void updateThirst(float points);
+  // Darkens the screen over kRestartFade s of real time, then loads this scene afresh.
   void restartMap();
+  static constexpr float kRestartFade = 1.0f;
 
   static void reflect(engine::TypeBuilder& t);
 
@@ -113,8 +120,10 @@ class FPSPlayer : public engine::Component {
   void awake() override;
   void start() override;
   void update() override;
+  void lateUpdate() override;
 
  private:
+  engine::TimedRoutine fadeAndReload();
   void flashPain(float fadeLength);
   void joltView(float damage, bool blocked, bool aimed);
   void playFx(const engine::AudioClipPtr& clip);
@@ -122,6 +131,9 @@ class FPSPlayer : public engine::Component {
   void bulletTimeStep();
   void zoomStep();
   void crosshairStep();
+  void showCrosshair();
+  void hitMarkerStep();
+  engine::Vector2 crosshairViewportPoint() const;
   void useStep();
   void meterStep(bool enabled, float& points, float maxPoints, float interval, float dmgInterval,
                  float dmgAmt, float& nextPoint, float& nextPenalty, bool callDieDirectly);

@@ -4,6 +4,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/physics/rigidbody.h"
+#include "player/body/footsteps.h"
 #include "player/body/fps_rigid_body_walker.h"
 #include "player/body/input_control.h"
 #include "profile/game_configuration.h"
@@ -31,7 +32,8 @@ void SmoothMouseLook::reflect(engine::TypeBuilder& t) {
 
 void SmoothMouseLook::updateSensitivity() {
   const float stored = Profile::store().getFloat(GameConfiguration::sensitivityKey, 0.5f);
-  sensitivity = math::finiteOr(stored, 0.5f) * 2.5f + 0.5f;
+  // A stored value below 0 would invert the look; above 1 is past the slider.
+  sensitivity = math::clamp(math::finiteOr(stored, 0.5f), 0.0f, 1.0f) * 2.5f + 0.5f;
 }
 
 void SmoothMouseLook::setMouseData(engine::Vector2 data) {
@@ -114,7 +116,13 @@ void SmoothMouseLook::update() {
 void CameraControl::reflect(engine::TypeBuilder& t) {
   t.field("camSmoothSpeed", &CameraControl::camSmoothSpeed)
       .field("walker", &CameraControl::walker)
-      .field("rig", &CameraControl::rig);
+      .field("rig", &CameraControl::rig)
+      .operation("FootstepSfx", &CameraControl::footstepSfx);
+}
+
+void CameraControl::footstepSfx() {
+  if (FPSRigidBodyWalker* w = walker.get())
+    if (auto* steps = w->getComponent<Footsteps>()) steps->footstepSfx();
 }
 
 void CameraControl::start() {

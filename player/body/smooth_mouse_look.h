@@ -57,6 +57,10 @@ class CameraControl : public engine::Component {
   engine::Ref<FPSRigidBodyWalker> walker;
   engine::Ref<engine::GameObject> rig;  // moved to the eye (the look object)
 
+  // The camera's walk and sprint bobs raise this once per stride; the body's
+  // footsteps play it.
+  void footstepSfx();
+
   static void reflect(engine::TypeBuilder& t);
 
  protected:

@@ -121,6 +121,10 @@ void WeaponBehavior::reflect(engine::TypeBuilder& t) {
   tuningField(t, "tracerDist", &WeaponTuning::tracerDist);
   tuningField(t, "tracerDistSwim", &WeaponTuning::tracerDistSwim);
   tuningField(t, "spawnShell", &WeaponTuning::spawnShell);
+  tuningField(t, "shellRBPoolIndex", &WeaponTuning::shellRBPoolIndex);
+  tuningField(t, "shellRotateUp", &WeaponTuning::shellRotateUp);
+  tuningField(t, "shellRotateSide", &WeaponTuning::shellRotateSide);
+  tuningField(t, "shellDuration", &WeaponTuning::shellDuration);
   tuningField(t, "muzzleLightDelay", &WeaponTuning::muzzleLightDelay);
   tuningField(t, "muzzleLightReduction", &WeaponTuning::muzzleLightReduction);
   tuningField(t, "unzoomXPosition", &WeaponTuning::unzoomXPosition);
@@ -182,7 +186,8 @@ void WeaponBehavior::reflect(engine::TypeBuilder& t) {
       .field("point", &WeaponBehavior::point)
       .field("muzzleFlash", &WeaponBehavior::muzzleFlash)
       .field("muzzleLight", &WeaponBehavior::muzzleLight)
-      .field("shotOrigin", &WeaponBehavior::shotOrigin);
+      .field("shotOrigin", &WeaponBehavior::shotOrigin)
+      .field("shellEjectPosition", &WeaponBehavior::shellEjectPosition);
   // Operations keep the names bindings and routines reach them by.
   t.operation("Fire", &WeaponBehavior::fire)
       .operation("FireOneShot", &WeaponBehavior::fireOneShot)
@@ -492,7 +497,8 @@ void WeaponBehavior::reloadChecks() {
     }
     return;
   }
-  if (bulletsLeft < 1 && now - state.shootStartTime > fireRate &&
+  // A magazine of no rounds would reload for ever.
+  if (bulletsLeft < 1 && bulletsPerClip > 0 && now - state.shootStartTime > fireRate &&
       (state.canShoot || h.sprintReload) && ammo > 0 && !(inv && inv->switching) && !h.hideWeapon &&
       isReady()) {
     startRoutine("Reload", reload());

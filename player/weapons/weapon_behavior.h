@@ -36,6 +36,8 @@ class WeaponBehavior : public engine::Component, public WeaponTuning, public Wea
   engine::Ref<engine::GameObject> muzzleFlash;
   engine::Ref<engine::GameObject> muzzleLight;
   engine::Ref<engine::GameObject> shotOrigin;
+  // Where casings leave the gun; without one, just behind the muzzle on the right.
+  engine::Ref<engine::GameObject> shellEjectPosition;
 
   WeaponState state;
 
@@ -111,6 +113,7 @@ class WeaponBehavior : public engine::Component, public WeaponTuning, public Wea
   void fireProjectile(engine::Vector3 dir);
   void fireHitscan(engine::Vector3 dir);
   void muzzleFlashStart(float now);
+  void ejectShell();
   void muzzleStep(float now, float dt);
 
   bool setUpDone_ = false;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "combat/hit_dispatch.h"
+#include "combat/object_pool.h"
 #include "combat/projectile_source.h"
 #include "combat/shot_cast.h"
 #include "combat/weapon_effects.h"
@@ -12,7 +13,11 @@
 #include "engine/physics/rigidbody.h"
 #include "player/weapons/ironsights.h"
 #include "player/weapons/player_weapons.h"
+#include "player/weapons/shell_ejection.h"
 #include "player/weapons/weapon_behavior.h"
+
+#include "combat/object_pool.h"
+#include "player/weapons/shell_ejection.h"
 
 namespace kestrel {
 
@@ -139,7 +144,32 @@ void WeaponBehavior::applyFire(const FireOutcome& outcome) {
     }
   }
   startRoutine("FireOneShot", runShot(outcome.shot));
-  if (!outcome.shot.melee) muzzleFlashStart(t.time());
+  if (!outcome.shot.melee) {
+    muzzleFlashStart(t.time());
+    if (spawnShell) ejectShell();
+  }
+}
+
+void WeaponBehavior::ejectShell() {
+  ObjectPool* pool = ObjectPool::current(runtime());
+  if (!pool) return;
+  engine::Transform* at = shellEjectPosition ? &shellEjectPosition->transform() : nullptr;
+  engine::Vector3 where;
+  if (at) {
+    where = at->position();
+  } else {
+    const engine::Transform& from = muzzleFlash ? muzzleFlash->transform() : transform();
+    where = from.position() - from.forward() * 0.12f + from.right() * 0.03f;
+  }
+  engine::GameObject* shell =
+      pool->spawnPooledObject(shellRBPoolIndex, where, transform().rotation());
+  auto* casing = shell ? shell->getComponent<ShellEjection>() : nullptr;
+  if (!casing) return;
+  casing->shellRotateUp = shellRotateUp;
+  casing->shellRotateSide = shellRotateSide;
+  casing->shellDuration = shellDuration;
+  casing->weaponObj = at ? &at->gameObject() : &gameObject();
+  casing->initializeShell();
 }
 
 void WeaponBehavior::playAltAutoFireSources(double playTime) {

@@ -78,6 +78,9 @@ struct WeaponTuning {
   bool useTracers = false;
   float tracerDist = 3, tracerDistSwim = 1;  // m ahead of the shot origin (behind under water)
   bool spawnShell = false;
+  int shellRBPoolIndex = 2;  // the pool entry of the casings
+  float shellRotateUp = 0.25f, shellRotateSide = 0.25f;
+  float shellDuration = 5;           // s a casing stays in the world
   float muzzleLightDelay = 0.1f;     // s
   float muzzleLightReduction = 100;  // intensity per second
 

@@ -136,14 +136,16 @@ TEST_F(CharacterDamageTest, TheFirstWoundTurnsTheCharacterOnItsAttackerOnce) {
   }
 }
 
-TEST_F(CharacterDamageTest, ABackstabMultipliesTheHitButALethalHitStopsAtZero) {
+TEST_F(CharacterDamageTest, OnlyThePlayersSwingFromBehindIsABackstabAndALethalHitStopsAtZero) {
   struct Case {
     float health, damage, left;
-    bool bulletTime;
+    bool bulletTime, isPlayer, isMelee;
   };
   const Case cases[] = {
-      {100, 5, -60, true},  // 5 x 32 from behind with a knife
-      {20, 25, 0, false},   // damage beyond the health: exactly 0, no backstab bullet time
+      {100, 5, -60, true, true, true},   // 5 x 32 from behind with the player's knife
+      {20, 25, 0, false, true, true},    // beyond the health: exactly 0, no backstab bullet time
+      {100, 5, 95, false, false, true},  // another character's swing from behind
+      {100, 5, 95, false, true, false},  // the player's shot from behind
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.damage);
@@ -156,14 +158,24 @@ TEST_F(CharacterDamageTest, ABackstabMultipliesTheHitButALethalHitStopsAtZero) {
     character.hitPoints = c.health;
     target.setActive(true);
     brain.playerIsBehind = true;
-    // A knife swing from behind: the hit says it is a melee one.
-    character.applyDamage(c.damage, {0, 0, 1}, {}, nullptr, true, false, nullptr, 0, true);
+    character.applyDamage(c.damage, {0, 0, 1}, {}, nullptr, c.isPlayer, false, nullptr, 0,
+                          c.isMelee);
     EXPECT_FLOAT_EQ(character.hitPoints, c.left);
     EXPECT_EQ(bulletTime(), c.bulletTime);
     engine::destroy(&target);
     frames(1);
   }
   EXPECT_EQ(kills(), 2);
+}
+
+TEST(SlowMotionChance, ZeroNeverHitsOneAlwaysDoes) {
+  struct Case {
+    float draw, chance;
+    bool hits;
+  } cases[] = {{0, 0, false}, {0.5f, 0, false},   {0, 1, true},       {0.999f, 1, true},
+               {1, 1, true},  {0.2f, 0.3f, true}, {0.3f, 0.3f, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(chanceHits(c.draw, c.chance), c.hits) << c.draw << " against " << c.chance;
 }
 
 TEST_F(CharacterDamageTest, SlowMotionChanceOfZeroNeverStartsAndOneAlwaysDoes) {
@@ -232,12 +244,24 @@ TEST_F(CharacterDamageTest, WithoutACorpseTemplateTheCharacterStaysWhereItDied) 
   GameObject& target = spawn(kStiff, {1, 0, 1});
   frames(1);
   damageOf(target).deadReplacement.clear();
+  const Vector3 eye{1, 1.3f, -4};
+  const auto characters = engine::layerBit(kLayerCharacters);
+  ASSERT_TRUE(physics().raycast(eye, {0, 0, 1}, 20, characters)) << "alive, it is in the way";
   shoot(part(target, "Chest"), 100);
   frames(2);
   EXPECT_NE(rt.find("Stiff Target"), nullptr);
   EXPECT_FLOAT_EQ(damageOf(target).hitPoints, 0);
   EXPECT_EQ(kills(), 1);
   EXPECT_EQ(rt.find("Target Corpse"), nullptr);
+  // Dead for the game too: it neither thinks nor fires, and takes no hit that
+  // would show the hit marker on a corpse.
+  EXPECT_FALSE(target.getComponent<CharacterBrain>()->enabled());
+  EXPECT_FALSE(shoot(part(target, "Chest"), 100).damaged);
+  EXPECT_FALSE(dispatchHit(part(target, "Head"), blastHit(100), HitSource::Blast).damaged);
+  EXPECT_FALSE(dispatchHit(target, blastHit(100), HitSource::Blast).damaged);
+  // Nothing aims at it: the rays pass where it stands.
+  EXPECT_FALSE(physics().raycast(eye, {0, 0, 1}, 20, characters));
+  EXPECT_EQ(kills(), 1);
 }
 
 TEST_F(CharacterDamageTest, ALivingCharacterIsNeverRemovedItsCorpseIsAfterTheStay) {

@@ -139,8 +139,8 @@ TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
     uint64_t expected;  // recorded once; a change here is a change in the game's outcome
   };
   const Case cases[] = {
-      {{"Gameplay", 1, 600, true}, 0x77f648b9d083e3e3ull},
-      {{"ShootingRange", 2, 600, false}, 0xaa72380986f129faull},
+      {{"Gameplay", 1, 600, true}, 0xddc0ee326a0f6390ull},
+      {{"ShootingRange", 2, 600, false}, 0x2ab098397d143404ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.run.scene);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
+
 #include <limits>
 
 #include "engine/core/runtime.h"
@@ -83,6 +86,21 @@ TEST_F(GameConfigurationTest, AbsentValuesAndSeparateSoundKeys) {
   GC::setIntegerGameKeyValue("sound", 1);  // menu sound off
   EXPECT_FALSE(GC::hasKey("Sound")) << "the gameplay key is another key";
   EXPECT_EQ(Profile::store().getInt("Sound", 1), 1);
+}
+
+TEST_F(GameConfigurationTest, TheMenuClickSoundsUnlessTheMenuSoundIsOff) {
+  for (int soundOff : {0, 1}) {
+    SCOPED_TRACE(soundOff);
+    Profile::reset();
+    engine::Runtime menu;
+    engine::GameObject& button = menu.activeScene().createObject("PlayButton");
+    auto& source = button.addComponent<engine::AudioSource>();
+    source.clip = menu.system<engine::AudioSystem>().clip("pain_1");
+    auto& config = menu.activeScene().createObject("config").addComponent<GameConfiguration>();
+    GC::setIntegerGameKeyValue("sound", soundOff);
+    config.playButtonSound();
+    EXPECT_EQ(source.isPlaying(), soundOff == 0);
+  }
 }
 
 }  // namespace

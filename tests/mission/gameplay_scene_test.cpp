@@ -9,13 +9,18 @@
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
 #include "hud/ui_controller.h"
 #include "menus/ui_loading.h"
 #include "mission/game_controller.h"
 #include "mission/level_controller.h"
+#include "mission/mobile_input_controller.h"
+#include "player/body/footsteps.h"
 #include "player/body/fps_player.h"
+#include "player/body/fps_rigid_body_walker.h"
 #include "player/body/smooth_mouse_look.h"
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
@@ -162,6 +167,99 @@ TEST_F(GameplayScene, TheAdvanceWalksThePlayerToTheNextStationWhichReleasesItsEn
   EXPECT_LT(nearest, 1.0f) << "the player reached the station";
   EXPECT_EQ(level.currentPointIndex, 0);
   EXPECT_TRUE(enemy.activeSelf()) << "arrival alerts the station's enemy";
+}
+
+// Held for two seconds, the HUD's walk and run buttons carry the player at the
+// walker's walk and sprint speeds, though the pad rewrites the input each frame.
+TEST_F(GameplayScene, HeldWalkAndRunButtonsMoveThePlayerAtWalkAndSprintSpeed) {
+  boot();
+  frames(4 * 60);              // the briefing and its start button
+  gc().startMissionOnClick();  // then the HUD with its buttons
+  frames(30);
+  const FPSRigidBodyWalker& walker = *player().getComponent<FPSRigidBodyWalker>();
+  auto centreOf = [&](const char* name) {
+    for (engine::Button* b : rt.findObjectsOfType<engine::Button>())
+      if (b->gameObject().name() == name)
+        return b->getComponent<engine::RectTransform>()->screenRect().center();
+    ADD_FAILURE() << "no " << name;
+    return engine::Vector2{};
+  };
+  const engine::Vector2 walk = centreOf("WalkButton"), run = centreOf("RunButton");
+  auto at = [](engine::Vector2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+  // Each held for two seconds, a second apart; the body goes back to its start
+  // between them, so the yard's walls stay out of reach.
+  play("frame 1 touch 1 down " + at(run) + "\nframe 121 touch 1 up\n" + "frame 181 touch 2 down " +
+       at(walk) + "\nframe 301 touch 2 up\n");
+  // Metres per second over half a second of a hold, once up to speed.
+  auto speedOver = [&](int frameCount) {
+    const engine::Vector3 from = player().transform().position();
+    frames(frameCount);
+    const engine::Vector3 to = player().transform().position();
+    return engine::Vector2::distance({from.x, from.z}, {to.x, to.z}) * 60 / frameCount;
+  };
+  const engine::Vector3 start = player().transform().position();
+  frames(61);
+  EXPECT_NEAR(speedOver(30), walker.sprintSpeed, 0.1f * walker.sprintSpeed) << "running";
+  frames(60);
+  player().transform().setPosition(start);
+  frames(90);
+  EXPECT_NEAR(speedOver(30), walker.walkSpeed, 0.1f * walker.walkSpeed) << "walking";
+  frames(60);
+  EXPECT_LT(speedOver(30), 0.1f) << "let go, the player stops";
+}
+
+// The camera's walk and sprint bobs raise a step event once per stride.
+TEST_F(GameplayScene, FootstepsSoundEveryStrideWhileWalkingAndFasterSprinting) {
+  boot();
+  frames(4 * 60);
+  gc().startMissionOnClick();
+  frames(30);
+  const Footsteps& steps = *player().getComponent<Footsteps>();
+  MobileInputController& touch = *rt.findObjectOfType<MobileInputController>();
+  const engine::Vector3 start = player().transform().position();
+  // Seconds between steps, from the first step to the last of 1.5 s of a hold.
+  auto strideTime = [&](bool sprint) {
+    player().transform().setPosition(start);
+    if (sprint)
+      touch.runBtnPressed();
+    else
+      touch.walkBtnPressed();
+    frames(30);  // into the stride
+    int first = -1, last = -1, count = 0;
+    for (int i = 0; i < 90; ++i) {
+      const int before = steps.stepsPlayed();
+      frames(1);
+      if (steps.stepsPlayed() == before) continue;
+      if (first < 0) first = i;
+      last = i;
+      ++count;
+    }
+    touch.walkBtnUnPressed();
+    touch.runBtnUnPressed();
+    frames(60);
+    EXPECT_GE(count, 2) << (sprint ? "sprinting" : "walking");
+    return count < 2 ? 0.0f : (last - first) / 60.0f / static_cast<float>(count - 1);
+  };
+  EXPECT_EQ(steps.stepsPlayed(), 0) << "no steps standing still";
+  const float walking = strideTime(false), sprinting = strideTime(true);
+  EXPECT_NEAR(walking, 0.5f, 0.05f) << "a step every half second walking";
+  EXPECT_NEAR(sprinting, 0.35f, 0.05f) << "faster when sprinting";
+}
+
+TEST_F(GameplayScene, RestartMapDarkensTheScreenThenStartsTheMissionAfresh) {
+  boot();
+  frames(30);
+  player().restartMap();
+  frames(30);
+  EXPECT_TRUE(player().restarting);
+  const auto* veil = player().painFade->getComponent<engine::Image>();
+  EXPECT_GT(veil->color.a, 0.3f) << "half way through the fade";
+  EXPECT_EQ(veil->color.r, 0);
+  frames(40);
+  ASSERT_NE(GameController::current(rt), nullptr);
+  EXPECT_LT(rt.time().timeSinceLevelLoad(), 0.5f) << "a new mission";
+  EXPECT_EQ(rt.activeScene().name(), "Gameplay");
+  EXPECT_FALSE(player().restarting);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "mission/mobile_input_controller.h"
 #include "mission_fixture.h"
 #include "player/body/input_control.h"
+#include "player/weapons/player_weapons.h"
 #include "profile/game_configuration.h"
 #include "profile/globals.h"
 
@@ -206,7 +207,9 @@ TEST_F(MissionFlow, StationsReleaseTheirEnemiesOneAndAHalfSecondsApart) {
   EXPECT_EQ(l.currentPointIndex, 0);
   EXPECT_EQ(l.currentPointPlayers, 3);
   l.alertEnemies();
-  run(1.1f);
+  run(0.5f);
+  l.alertEnemies();  // a second arrival while the first release runs changes nothing
+  run(0.6f);
   EXPECT_TRUE(enemies[0]->activeSelf());
   EXPECT_FALSE(enemies[1]->activeSelf());
   run(1.5f);
@@ -215,7 +218,8 @@ TEST_F(MissionFlow, StationsReleaseTheirEnemiesOneAndAHalfSecondsApart) {
   EXPECT_TRUE(enemies[2]->activeSelf());
   EXPECT_FALSE(enemies[3]->activeSelf());
   EXPECT_EQ(l.playerIndexWise[0], 0);
-  EXPECT_EQ(l.levelEnemies.size(), 1u);
+  ASSERT_EQ(l.levelEnemies.size(), 1u);
+  EXPECT_EQ(l.levelEnemies.front().get(), enemies[3]) << "no enemy dropped unwoken";
   // At the last station the advance stays put.
   l.startRoutine("WaitToCallNext", l.waitToCallNext());
   run(2.5f);
@@ -332,6 +336,22 @@ TEST_F(MissionButtons, GrenadeButtonsComeBackAfterAThrowFromLevelSixOn) {
     EXPECT_EQ(grenadeBtn.activeSelf(), levelNumber > 5) << "level " << levelNumber;
   }
   Globals::currentLevelNumber = 1;
+}
+
+TEST_F(MissionButtons, AGrenadeIndexOutOfRangeLeavesTheGrenadeInUse) {
+  // Stored unchecked, the index would later pick past the end of the grenade list.
+  engine::GameObject& hands = rt.activeScene().createObject("Weapons");
+  auto& weapons = hands.addComponent<PlayerWeapons>();
+  engine::GameObject& grenade = rt.activeScene().createObject("Grenade");
+  grenade.setActive(false);
+  weapons.grenadeOrder = {&grenade};
+  gc().playerWeapons = &weapons;
+  for (int index : {3, 0, -1}) {
+    SCOPED_TRACE(index);
+    weapons.currentGrenade = 0;
+    gc().selectBomb(index);
+    EXPECT_EQ(weapons.currentGrenade, 0);
+  }
 }
 
 TEST_F(MissionButtons, DirectGrenadeTakesOneOnReleaseAndSmallFlags) {

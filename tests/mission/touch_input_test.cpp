@@ -167,13 +167,41 @@ TEST_F(TouchInput, ButtonsSetTheirFlags) {
   frames(8);
   EXPECT_FALSE(input().selectGrenPress) << "cleared after 0.1 s";
   touch().zoomBtnOnClick();
+  EXPECT_TRUE(input().zoomHold) << "one click aims";
   touch().zoomBtnOnClick();
-  EXPECT_FALSE(input().zoomHold);
-  input().moveY = 1;
+  EXPECT_FALSE(input().zoomHold) << "the next one stops";
   touch().runBtnUnPressed();
   EXPECT_FALSE(input().sprintHold);
+  input().lookX = input().lookY = 0.4f;  // a drag's look left in the record
   touch().setEnabled(false);
   EXPECT_EQ(input().lookX, 0);
+  EXPECT_EQ(input().lookY, 0);
+}
+
+// The pad step rewrites moveY every frame before the touch controller runs:
+// a held button must push forward in every frame, not only the one it went down in.
+TEST_F(TouchInput, HeldWalkAndRunButtonsKeepPushingUntilLetGo) {
+  load();
+  frames(1);
+  touch().walkBtnPressed();
+  frames(120);
+  EXPECT_EQ(input().moveY, 1) << "two seconds into a walk";
+  EXPECT_FALSE(input().sprintHold);
+  touch().walkBtnUnPressed();
+  frames(1);
+  EXPECT_EQ(input().moveY, 0);
+
+  touch().runBtnPressed();
+  frames(120);
+  EXPECT_EQ(input().moveY, 1) << "two seconds into a run";
+  EXPECT_TRUE(input().sprintHold);
+  touch().runBtnUnPressed();
+  frames(3);
+  EXPECT_GT(input().moveY, 0) << "a run eases off";
+  EXPECT_LT(input().moveY, 1);
+  EXPECT_FALSE(input().sprintHold);
+  frames(20);
+  EXPECT_EQ(input().moveY, 0);
 }
 
 }  // namespace

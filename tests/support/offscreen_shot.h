@@ -57,6 +57,9 @@ class OffscreenShot {
     ASSERT_EQ(height_, kHeight);
   }
 
+  // The PNG of the last shot, to look at or keep.
+  std::filesystem::path file() const { return dir_ / "shot.png"; }
+
   // The pixel at screen coordinates (origin bottom left), 0..1 per channel.
   Rgb at(int x, int y) const {
     const unsigned char* p = pixels_ + 4 * ((height_ - 1 - y) * width_ + x);

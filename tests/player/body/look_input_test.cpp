@@ -31,7 +31,9 @@ TEST_F(LookAndInput, StoredSensitivityMapsOntoTheLookRange) {
     bool stored;
     float value, sensitivity;
   };
-  for (const Case c : {Case{false, 0, 1.75f}, Case{true, 1, 3.0f}, Case{true, 0, 0.5f}}) {
+  // Outside 0..1 the value is clamped: below 0 it would turn the look around.
+  for (const Case c : {Case{false, 0, 1.75f}, Case{true, 1, 3.0f}, Case{true, 0, 0.5f},
+                       Case{true, -1, 0.5f}, Case{true, 4, 3.0f}}) {
     if (c.stored) Profile::store().setFloat("Sensitivity", c.value);
     SmoothMouseLook probe;
     probe.updateSensitivity();

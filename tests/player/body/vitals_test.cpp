@@ -39,12 +39,16 @@ TEST_F(Vitals, DamageLowersHealthAndBelowOneKills) {
   }
 }
 
-TEST_F(Vitals, DamageThatIsNotANumberIsIgnored) {
+TEST_F(Vitals, DamageThatIsNotANumberOrBelowZeroIsIgnored) {
+  // Below 0 would heal past the cap (-500 gave 600 of 200) and play pain.
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                    -std::numeric_limits<float>::infinity()}) {
+                    -std::numeric_limits<float>::infinity(), -500.0f, -0.5f}) {
+    SCOPED_TRACE(bad);
     player->applyDamage(bad);
     EXPECT_FLOAT_EQ(player->hitPoints, 100);
     EXPECT_FALSE(player->isDead());
+    EXPECT_EQ(player->painFlashAlpha, 0) << "no pain for a hit that is ignored";
+    EXPECT_EQ(player->painSoundsPlayed, 0);
   }
   player->healPlayer(std::numeric_limits<float>::quiet_NaN());
   EXPECT_FLOAT_EQ(player->hitPoints, 100);

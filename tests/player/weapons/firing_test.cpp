@@ -168,14 +168,12 @@ TEST(WeaponFiring, ABurstRefusedByAGateIsCancelledNotFiredLater) {
   rig.step();  // the burst starts and fires its first round
   rig.host().fireHold = false;
   EXPECT_EQ(gun.shotsFired(), 1);
-  // The weapon is lowered for a sprint before the second round.
-  rig.host().sprintActive = true;
-  rig.host().inputY = 1;
+  // The camera turns before the second round: that gate refuses the shot.
+  rig.host().cameraRotating = true;
   rig.run(0.5f);
   EXPECT_FALSE(gun.state.burstState);
-  // Raised again, nothing more comes out without the trigger.
-  rig.host().sprintActive = false;
-  rig.host().inputY = 0;
+  // Once it stops, nothing more comes out without the trigger.
+  rig.host().cameraRotating = false;
   rig.run(1.0f);
   EXPECT_EQ(gun.shotsFired(), 1);
 }

@@ -60,6 +60,36 @@ struct Range {
   InputControl* input() { return body ? body->getComponent<InputControl>() : nullptr; }
 };
 
+// The aiming code poses the knife for a backstab when the use ray finds a
+// living character with its back to the player.
+TEST(PlayerArsenal, AMeleeWeaponOnAnUnawareCharacterWithinReachCanBackstab) {
+  Range range(1);
+  ASSERT_TRUE(range.target);
+  FPSPlayer* vitals = range.body->getComponent<FPSPlayer>();
+  WeaponBehavior* held = range.weapons->CurrentWeaponBehaviorComponent.get();
+  ASSERT_TRUE(held);
+  range.target->transform().setPosition({0, 0.59f, 1.5f});  // within reach
+  CharacterBrain* brain = range.target->AIComponent.get();
+  ASSERT_TRUE(brain);
+  struct Case {
+    const char* name;
+    bool melee, behind;
+    float health;
+    bool can;
+  } cases[] = {{"a knife behind it", true, true, 100, true},
+               {"a gun behind it", false, true, 100, false},
+               {"a knife, seen", true, false, 100, false},
+               {"a knife on a corpse", true, true, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    held->meleeSwingDelay = c.melee ? 0.3f : 0;
+    brain->playerIsBehind = c.behind;
+    range.target->hitPoints = c.health;
+    for (int i = 0; i < 3; ++i) range.rt.step(kDt);
+    EXPECT_EQ(vitals->canBackstab, c.can);
+  }
+}
+
 TEST(PlayerArsenal, TheFireButtonShootsTheCharacterThroughItsBodyParts) {
   Range range(1);
   ASSERT_TRUE(range.weapons && range.target && range.input());

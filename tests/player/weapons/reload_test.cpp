@@ -94,6 +94,16 @@ TEST(MagazineReload, AnEmptyMagazineReloadsByItselfOnceRaisedAndReady) {
   EXPECT_EQ(gun.ammo, 30);
 }
 
+TEST(MagazineReload, AMagazineOfNoRoundsNeverReloads) {
+  ReloadRig rig(0, 0, 0, 90);
+  rig.raiseEmpty();
+  for (int i = 0; i < 8; ++i) {
+    rig.run(0.5f);
+    EXPECT_FALSE(rig.gun->reloading()) << "at " << 0.5f * (i + 1) << " s";
+  }
+  EXPECT_EQ(rig.gun->ammo, 90);
+}
+
 TEST(MagazineReload, SprintInterruptionCompletesAfterHalfTimeAndAbandonsBefore) {
   struct Case {
     const char* name;
