@@ -1,5 +1,10 @@
 #include "enemies/enemy_types.h"
 
+#include "enemies/framework/framework_ai.h"
+#include "enemies/framework/npc_attack.h"
+#include "enemies/framework/npc_registry.h"
+#include "enemies/framework/npc_spawner.h"
+#include "enemies/framework/waypoint_group.h"
 #include "enemies/terrorist/enemy_bullet.h"
 #include "enemies/terrorist/enemy_locator.h"
 #include "enemies/terrorist/strix_damage_manager.h"
@@ -17,6 +22,11 @@ void registerEnemyTypes() {
   types.ensure<EnemyLocator>();
   types.ensure<TerroristMaterial>();
   types.ensure<EnemyGunMuzzleController>();
+  types.ensure<FrameworkAi>();
+  types.ensure<NpcAttack>();
+  types.ensure<NpcRegistry>();
+  types.ensure<NpcSpawner>();
+  types.ensure<WaypointGroup>();
 }
 
 }  // namespace kestrel

@@ -5,6 +5,7 @@
 #include "combat/hit_dispatch.h"
 #include "combat/projectile_source.h"
 #include "combat/shot_cast.h"
+#include "combat/shot_noise.h"
 #include "combat/weapon_effects.h"
 #include "engine/anim/animator.h"
 #include "engine/core/runtime.h"
@@ -140,6 +141,7 @@ void WeaponBehavior::applyFire(const FireOutcome& outcome) {
   }
   startRoutine("FireOneShot", runShot(outcome.shot));
   if (!outcome.shot.melee) muzzleFlashStart(t.time());
+  reportShotNoise(runtime(), transform().position(), t.time(), state.silentShots);
 }
 
 void WeaponBehavior::playAltAutoFireSources(double playTime) {
