@@ -133,9 +133,18 @@ void FrameworkAi::start() {
   if (!spawned && AnimatorComponent) spawnNpc();
 }
 
+// The "NPC Manager" of this character's own level first: every level of a
+// scene may hold one, and only the level being played is active.
+GameObject* FrameworkAi::nearestManager() const {
+  for (engine::Transform* t = transform().parent(); t; t = t->parent())
+    for (engine::Transform* child : t->children())
+      if (child->gameObject().name() == "NPC Manager") return &child->gameObject();
+  return runtime().find("NPC Manager");
+}
+
 void FrameworkAi::findRegistry() {
   if (!NPCRegistryComponent) {
-    if (!NPCMgrObj) NPCMgrObj = runtime().find("NPC Manager");
+    if (!NPCMgrObj) NPCMgrObj = nearestManager();
     if (NPCMgrObj) NPCRegistryComponent = NPCMgrObj->getComponent<NpcRegistry>();
   }
   if (NpcRegistry* registry = NPCRegistryComponent.get()) registry->registerNpc(*this);

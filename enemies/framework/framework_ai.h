@@ -124,6 +124,7 @@ class FrameworkAi : public CharacterBrain {
 
  private:
   void findRegistry();
+  engine::GameObject* nearestManager() const;
   void moveToggle();
   void rangeInForce();
   void excludePlayerCollisions();
