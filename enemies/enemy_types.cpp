@@ -5,6 +5,7 @@
 #include "enemies/framework/npc_registry.h"
 #include "enemies/framework/npc_spawner.h"
 #include "enemies/framework/waypoint_group.h"
+#include "enemies/scripted/enemy_base.h"
 #include "enemies/terrorist/enemy_bullet.h"
 #include "enemies/terrorist/enemy_locator.h"
 #include "enemies/terrorist/strix_damage_manager.h"
@@ -27,6 +28,11 @@ void registerEnemyTypes() {
   types.ensure<NpcRegistry>();
   types.ensure<NpcSpawner>();
   types.ensure<WaypointGroup>();
+  types.ensure<EnemyBase>();
+  types.ensure<EnemyStationary>();
+  types.ensure<EnemyStrafer>();
+  types.ensure<EnemyRunner>();
+  types.ensure<EnemyHider>();
 }
 
 }  // namespace kestrel

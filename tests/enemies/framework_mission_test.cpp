@@ -7,6 +7,7 @@
 #include "combat/shot_noise.h"
 #include "enemies/framework/framework_ai.h"
 #include "enemies/framework/npc_registry.h"
+#include "enemies/scripted/enemy_base.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
 #include "mission/game_controller.h"
@@ -81,8 +82,9 @@ TEST_F(CompoundMission, CharactersPatrolHearTheGunAttackAndTheirDeathsCount) {
   runFor(0.7f);
   EXPECT_TRUE(patrol->heardPlayer || patrol->targetIsPlayer());
 
-  runFor(12);
+  for (int i = 0; i < 12 * 60 && player.hitPoints >= 100; ++i) frames(1);
   EXPECT_LT(player.hitPoints, 100) << "the characters shot the player";
+  ASSERT_GT(player.hitPoints, 0);
 
   const int killed = gc().level->enemiesKilled;
   for (FrameworkAi* ai : {patrol, guard}) {
@@ -95,6 +97,32 @@ TEST_F(CompoundMission, CharactersPatrolHearTheGunAttackAndTheirDeathsCount) {
     EXPECT_TRUE(dispatchHit(chest, hit, HitSource::Weapon).damaged);
   }
   EXPECT_EQ(gc().level->enemiesKilled, killed + 2);
+}
+
+TEST_F(CompoundMission, TheScriptedRunnerFiresAtThePlayerAndItsKillCounts) {
+  EnemyBase* runner = nullptr;
+  for (EnemyBase* e : rt.findObjectsOfType<EnemyBase>())
+    if (e->gameObject().name() == "Runner 1") runner = e;
+  ASSERT_NE(runner, nullptr);
+  ASSERT_EQ(rt.findObjectsOfType<EnemyBase>().size(), 4u) << "the four kinds";
+  // In the open in front of it.
+  FPSPlayer& player = *gc()._fpsPlayer;
+  player.transform().setPosition({-3, 1, 2});
+  for (int i = 0; i < 8 * 60 && player.hitPoints >= 100; ++i) frames(1);
+  ASSERT_GT(player.hitPoints, 0);
+  EXPECT_EQ(runner->target.get(), &player.gameObject()) << "it saw the player";
+  EXPECT_GT(runner->getComponent<EnemyRunner>()->currentPointIndex, 0) << "it ran";
+  EXPECT_LT(player.hitPoints, 100);
+  const int killed = gc().level->enemiesKilled;
+  for (int i = 0; i < 3; ++i) {
+    DamageHit hit;
+    hit.damage = 1;
+    hit.direction = {0, 0, 1};
+    hit.isPlayer = true;
+    dispatchHit(runner->transform().find("BodyHit")->gameObject(), hit, HitSource::Weapon);
+  }
+  EXPECT_TRUE(runner->isDead);
+  EXPECT_EQ(gc().level->enemiesKilled, killed + 1);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
     uint64_t expected;  // recorded once; a change here is a change in the game's outcome
   };
   const Case cases[] = {
-      {{"Gameplay", 1, 600, true}, 0x9d7a06bf7a819b03ull},
+      {{"Gameplay", 1, 600, true}, 0xef935ea34749f1e7ull},
       {{"ShootingRange", 2, 600, false}, 0xaa72380986f129faull},
   };
   for (const Case& c : cases) {
