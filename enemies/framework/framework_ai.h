@@ -91,6 +91,8 @@ class FrameworkAi : public CharacterBrain {
   void searchTarget();
   engine::GameObject* pickNextWaypoint(int current);
   void startTurn(engine::Vector3 position, float rotationSpeed, float turnTimer, bool attacking);
+  // One step after the player: halt near him, walk when close, run when far.
+  void followStep();
 
   engine::TimedRoutine patrol();
   engine::TimedRoutine standWatchRoutine();
@@ -135,7 +137,6 @@ class FrameworkAi : public CharacterBrain {
   void nearestTarget();
   bool moveOnPatrol(engine::Vector3 waypoint);  // false: hand over to StandWatch
   void moveOnWatch();
-  void followStep();
   bool started_ = false;
 };
 

@@ -270,10 +270,12 @@ TimedRoutine FrameworkAi::standWatchRoutine() {
     else
       nearestTarget();
     if (time().time() > attackTime) moveOnWatch();
-    if (animInit)
+    if (animInit) {
       co_await engine::waitFrame();
-    else
+      animInit = false;  // the one-frame wait is taken once
+    } else {
       co_await engine::waitSeconds(kCheck);
+    }
   }
 }
 
@@ -378,10 +380,12 @@ TimedRoutine FrameworkAi::attackTarget() {
           halt(*this);
       }
     }
-    if (animInit)
+    if (animInit) {
       co_await engine::waitFrame();
-    else
+      animInit = false;  // the one-frame wait is taken once
+    } else {
       co_await engine::waitSeconds(kCheck);
+    }
   }
 }
 
