@@ -1,6 +1,7 @@
 #include "enemies/enemy_types.h"
 
 #include "enemies/framework/framework_ai.h"
+#include "enemies/framework/move_trigger.h"
 #include "enemies/framework/npc_attack.h"
 #include "enemies/framework/npc_registry.h"
 #include "enemies/framework/npc_spawner.h"
@@ -28,6 +29,7 @@ void registerEnemyTypes() {
   types.ensure<NpcRegistry>();
   types.ensure<NpcSpawner>();
   types.ensure<WaypointGroup>();
+  types.ensure<MoveTrigger>();
   types.ensure<EnemyBase>();
   types.ensure<EnemyStationary>();
   types.ensure<EnemyStrafer>();
