@@ -306,5 +306,41 @@ TEST_F(FrameworkTables, ARestartLeavesNoStuckTurnOrShot) {
   EXPECT_TRUE(ai.attackFinished);
 }
 
+TEST_F(FrameworkTables, ATurnEndsOnlyWhenFacingOnBothAxes) {
+  // Straight along x: the z offset is zero, yet there is a quarter turn to make.
+  FrameworkAi& ai = character({0, 0, 0});
+  frames(1);
+  ai.stopBehaviour();
+  ai.target = nullptr;
+  ai.startTurn({10, 0, 0}, 20, 2, false);
+  runFor(1);
+  EXPECT_GT(Vector3::dot(ai.transform().forward(), {1, 0, 0}), 0.99f);
+  runFor(1.1f);
+  EXPECT_FALSE(ai.turning) << "the turn ends with its timer";
+}
+
+TEST_F(FrameworkTables, AHunterWhoseTargetIsClearedHuntsThePlayerAgain) {
+  movePlayer({0, 1, 40});
+  FrameworkAi& ai = character({0, 0, 0}, 0, [](FrameworkAi& a) { a.huntPlayer = true; });
+  runFor(1.5f);
+  ASSERT_TRUE(ai.isRoutineRunning("AttackTarget"));
+  ai.target = nullptr;
+  runFor(0.5f);
+  EXPECT_EQ(ai.target.get(), &player->gameObject());
+  EXPECT_TRUE(ai.isRoutineRunning("AttackTarget"));
+}
+
+TEST_F(FrameworkTables, AFollowerOrderedToAPostHoldsItThere) {
+  movePlayer({0, 1, -40});
+  FrameworkAi& ai = character({0, 0, 0}, 0, [](FrameworkAi& a) { a.factionNum = 1; });
+  runFor(1.2f);
+  ai.followPlayer = true;
+  ai.goToPosition(ai.transform().position(), true);
+  runFor(2);
+  EXPECT_LT(Vector3::distance(ai.transform().position(), {0, 0, 0}), 0.5f)
+      << "it stays at the ordered post, not after the player";
+  EXPECT_FLOAT_EQ(ai.speedAmt, 0);
+}
+
 }  // namespace
 }  // namespace kestrel::test
