@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "combat/explosives.h"
 #include "engine/physics/rigidbody.h"
 #include "tests/enemies/framework_scene.h"
 
@@ -340,6 +341,23 @@ TEST_F(FrameworkTables, AFollowerOrderedToAPostHoldsItThere) {
   EXPECT_LT(Vector3::distance(ai.transform().position(), {0, 0, 0}), 0.5f)
       << "it stays at the ordered post, not after the player";
   EXPECT_FLOAT_EQ(ai.speedAmt, 0);
+}
+
+TEST_F(FrameworkTables, ShotsHurtPropsInTheWay) {
+  movePlayer({0, 1, 10});
+  engine::GameObject& barrel = spawn("templates/targets/explosive_barrel.json", {0, 1, 5});
+  auto& explosive = *barrel.getComponent<ExplosiveObject>();
+  const float before = explosive.hitPoints;
+  FrameworkAi& ai = character({0, 0, 0});
+  frames(1);
+  ai.stopBehaviour();
+  ai.target = &player->gameObject();
+  ai.targetEyeHeight = 0;
+  ai.lastVisibleTargetPosition = {0, 0.4f, 10};  // low: the barrel stands in the line
+  ai.NPCAttackComponent->inaccuracy = 0;
+  ai.NPCAttackComponent->fireOneShot();
+  EXPECT_LT(explosive.hitPoints, before) << "the barrel took the shot";
+  EXPECT_FLOAT_EQ(player->hitPoints, 100) << "and shielded the player";
 }
 
 }  // namespace
