@@ -91,6 +91,35 @@ TEST_F(ScriptedEnemyTest,
   EXPECT_NEAR(before - player->hitPoints, 2 * e.fireStrength, 0.01f);
 }
 
+TEST_F(ScriptedEnemyTest, EachShotRestartsTheMuzzleFlash) {
+  player->transform().setPosition({0, 1, -12});
+  EnemyBase& e = enemy("stationary");
+  frames(2);
+  e.target = &player->gameObject();
+  engine::GameObject& flash = part(e.gameObject(), "BulletPoint/MuzzleFlash");
+  ASSERT_TRUE(e.fireAtPlayer());
+  EXPECT_TRUE(flash.activeSelf());
+  runFor(0.07f);
+  ASSERT_TRUE(e.fireAtPlayer());
+  runFor(0.07f);
+  EXPECT_TRUE(flash.activeSelf()) << "the second shot's flash runs its own 0.1 s";
+  runFor(0.1f);
+  EXPECT_FALSE(flash.activeSelf());
+}
+
+TEST_F(ScriptedEnemyTest, AGrenadeKillCountsOnce) {
+  EnemyBase& e = enemy("hider");
+  frames(2);
+  DamageHit blast = blastHit(100, {0, 0, 2.5f});
+  blast.blastId = nextBlastId();
+  for (const char* p : {"BodyHit", "HeadHit"})
+    dispatchHit(part(e.gameObject(), p), blast, HitSource::Blast);
+  EXPECT_TRUE(e.isDead);
+  EXPECT_EQ(e.HP, 0);
+  EXPECT_EQ(kills(), 1);
+  EXPECT_EQ(headShots(), 0);
+}
+
 TEST_F(ScriptedEnemyTest, TheDeadIgnoreFlashBangsAndDoNotReviveAfterOne) {
   EnemyBase& e = enemy("stationary");
   frames(2);
