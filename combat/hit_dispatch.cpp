@@ -59,6 +59,8 @@ bool damageProp(GameObject& object, float damage) {
 bool hitWorldProp(GameObject& object, const DamageHit& hit, HitSource source) {
   const float d = hit.damage;
   switch (source) {
+    // A character's shot meets props as a player's does.
+    case HitSource::NpcShot:
     case HitSource::Weapon: {
       bool took = damageProp<AppleFall>(object, d);
       return damageProp<BreakableObject>(object, d) || damageProp<ExplosiveObject>(object, d) ||
@@ -70,8 +72,6 @@ bool hitWorldProp(GameObject& object, const DamageHit& hit, HitSource source) {
     case HitSource::MineBlast:
       return damageProp<BreakableObject>(object, d) || damageProp<ExplosiveObject>(object, d) ||
              damageProp<MineExplosion>(object, d) || damageProp<AppleFall>(object, d);
-    case HitSource::NpcShot:
-      return false;
   }
   return false;
 }

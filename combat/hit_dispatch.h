@@ -23,7 +23,7 @@ namespace kestrel {
 //  11  the player's vitals (blasts only)
 //   1  BreakableObject (weapons)
 //   0  props through their one-argument damage operation, in the order the
-//      source uses
+//      source uses (an NPC shot as a weapon)
 HitOutcome dispatchHit(engine::GameObject& object, const DamageHit& hit, HitSource source);
 
 // The bomb: 100 damage to every character in the scene as a player blast,

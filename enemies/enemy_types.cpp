@@ -1,5 +1,12 @@
 #include "enemies/enemy_types.h"
 
+#include "enemies/framework/framework_ai.h"
+#include "enemies/framework/move_trigger.h"
+#include "enemies/framework/npc_attack.h"
+#include "enemies/framework/npc_registry.h"
+#include "enemies/framework/npc_spawner.h"
+#include "enemies/framework/waypoint_group.h"
+#include "enemies/scripted/enemy_base.h"
 #include "enemies/terrorist/enemy_bullet.h"
 #include "enemies/terrorist/enemy_locator.h"
 #include "enemies/terrorist/strix_damage_manager.h"
@@ -17,6 +24,17 @@ void registerEnemyTypes() {
   types.ensure<EnemyLocator>();
   types.ensure<TerroristMaterial>();
   types.ensure<EnemyGunMuzzleController>();
+  types.ensure<FrameworkAi>();
+  types.ensure<NpcAttack>();
+  types.ensure<NpcRegistry>();
+  types.ensure<NpcSpawner>();
+  types.ensure<WaypointGroup>();
+  types.ensure<MoveTrigger>();
+  types.ensure<EnemyBase>();
+  types.ensure<EnemyStationary>();
+  types.ensure<EnemyStrafer>();
+  types.ensure<EnemyRunner>();
+  types.ensure<EnemyHider>();
 }
 
 }  // namespace kestrel

@@ -1,5 +1,6 @@
 #include "enemies/terrorist/flash_reach.h"
 
+#include "enemies/scripted/enemy_base.h"
 #include "enemies/terrorist/terrorist_controller.h"
 #include "engine/core/runtime.h"
 
@@ -12,6 +13,8 @@ int blindTerroristsInSight(engine::Runtime& runtime, engine::Vector3 position, f
     t->MakeEnemyFlash();
     ++blinded;
   }
+  // Scripted enemies go by their distance from the bang alone.
+  flashScriptedEnemies(runtime, position, radius);
   return blinded;
 }
 

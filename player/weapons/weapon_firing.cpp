@@ -6,6 +6,7 @@
 #include "combat/object_pool.h"
 #include "combat/projectile_source.h"
 #include "combat/shot_cast.h"
+#include "combat/shot_noise.h"
 #include "combat/weapon_effects.h"
 #include "engine/anim/animator.h"
 #include "engine/core/runtime.h"
@@ -148,6 +149,7 @@ void WeaponBehavior::applyFire(const FireOutcome& outcome) {
     muzzleFlashStart(t.time());
     if (spawnShell) ejectShell();
   }
+  reportShotNoise(runtime(), transform().position(), t.time(), state.silentShots);
 }
 
 void WeaponBehavior::ejectShell() {

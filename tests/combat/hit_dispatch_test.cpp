@@ -42,7 +42,7 @@ TEST_F(HitDispatchTest, HitsGoByLayerAndComponent) {
       {"plain wall", kLayerWorld, None, HitSource::Weapon, false},
       {"breakable on another layer", 5, Breakable, HitSource::Weapon, false},
       {"breakable layer in a blast", kLayerBreakable, Breakable, HitSource::Blast, false},
-      {"barrel hit by an NPC", kLayerWorld, Explosive, HitSource::NpcShot, false},
+      {"barrel hit by an NPC", kLayerWorld, Explosive, HitSource::NpcShot, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
