@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/game_types.h"
+#include "bench/shuttle_walkers.h"
 #include "enemies/terrorist/terrorist_controller.h"
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
@@ -91,26 +92,12 @@ void BM_TheirNavigationAloneFrame(benchmark::State& state) {
   kestrel::registerGameTypes();
   engine::Runtime rt({.seed = 7});
   yard(rt);
-  struct Walker {
-    engine::NavAgent* agent;
-    engine::Vector3 a, b;
-  };
-  std::vector<Walker> walkers;
-  for (int i = 0; i < kAgents; ++i) {
-    engine::GameObject& o = rt.activeScene().createObject("Walker");
-    o.transform().setPosition(slot(i));
-    auto& agent = o.addComponent<engine::NavAgent>();
-    agent.speed = 10;
-    agent.acceleration = 12;
-    walkers.push_back(
-        {&agent, slot(i) + engine::Vector3{1.5f, 0, -3}, slot(i) + engine::Vector3{-1.5f, 0, -6}});
-    agent.setDestination(walkers.back().a);
-  }
+  std::vector<engine::Vector3> starts;
+  for (int i = 0; i < kAgents; ++i) starts.push_back(slot(i));
+  kestrel::bench::ShuttleWalkers walkers(rt, starts, 10, 12);
   for (auto _ : state) {
     rt.step(kFrame);
-    for (Walker& w : walkers)
-      if (w.agent->remainingDistance() <= 0.5f)
-        w.agent->setDestination(w.agent->destination() == w.a ? w.b : w.a);
+    walkers.turnArrived();
   }
 }
 BENCHMARK(BM_TheirNavigationAloneFrame)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/game_types.h"
+#include "bench/shuttle_walkers.h"
 #include "combat/shot_noise.h"
 #include "enemies/framework/framework_ai.h"
 #include "enemies/framework/npc_registry.h"
@@ -86,26 +87,12 @@ void BM_FrameworkNavigationAloneFrame(benchmark::State& state) {
   kestrel::registerGameTypes();
   engine::Runtime rt({.seed = 7});
   ground(rt);
-  struct Walker {
-    engine::NavAgent* agent;
-    engine::Vector3 a, b;
-  };
-  std::vector<Walker> walkers;
-  for (int i = 0; i < kCharacters; ++i) {
-    engine::GameObject& o = rt.activeScene().createObject("Walker");
-    o.transform().setPosition(slot(i));
-    auto& agent = o.addComponent<engine::NavAgent>();
-    agent.speed = 5;
-    agent.acceleration = 60;
-    walkers.push_back(
-        {&agent, slot(i) + engine::Vector3{1.5f, 0, -3}, slot(i) + engine::Vector3{-1.5f, 0, -6}});
-    agent.setDestination(walkers.back().a);
-  }
+  std::vector<engine::Vector3> starts;
+  for (int i = 0; i < kCharacters; ++i) starts.push_back(slot(i));
+  kestrel::bench::ShuttleWalkers walkers(rt, starts, 5, 60);
   for (auto _ : state) {
     rt.step(kFrame);
-    for (Walker& w : walkers)
-      if (w.agent->remainingDistance() <= 0.5f)
-        w.agent->setDestination(w.agent->destination() == w.a ? w.b : w.a);
+    walkers.turnArrived();
   }
 }
 BENCHMARK(BM_FrameworkNavigationAloneFrame)->Unit(benchmark::kMillisecond);
