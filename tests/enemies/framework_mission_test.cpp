@@ -57,7 +57,7 @@ TEST_F(CompoundMission, CharactersPatrolHearTheGunAttackAndTheirDeathsCount) {
   ASSERT_NE(patrol, nullptr);
   ASSERT_NE(guard, nullptr);
   ASSERT_NE(patrol->NPCRegistryComponent.get(), nullptr) << "found its level's NPC Manager";
-  EXPECT_EQ(patrol->NPCRegistryComponent->Npcs.size(), 2u);
+  EXPECT_EQ(patrol->NPCRegistryComponent->Npcs.size(), 3u) << "two gunmen and the follower";
   const engine::Vector3 from = patrol->transform().position();
   runFor(3);
   EXPECT_TRUE(patrol->isRoutineRunning("Patrol"));
