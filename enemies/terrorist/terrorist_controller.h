@@ -143,6 +143,8 @@ class TerroristController : public engine::Component {
   void runing(const std::string& name);
   void RunningAnim();
   void stoped();
+  // The walking blend, every stop flag off.
+  void walkPose();
   void defaultAnim();
   void aimingToPlayer();
   void StandingAimingToPlayer();
@@ -210,6 +212,10 @@ class TerroristController : public engine::Component {
   int wholeRange(const std::vector<int>& range);
   engine::TimedRoutine pollWhile(bool TerroristController::*flag);
   engine::TimedRoutine reloadIfEmpty(float seconds);
+  // Out of a crouch into the aiming stance.
+  engine::TimedRoutine standUp();
+  // The end of a volley: reload where it stands, then duck.
+  engine::TimedRoutine reloadAndDuck();
   engine::TimedRoutine hideOrRetreat(bool* hideMark);
   void actOnBehaviour();
   // The next point of a list under its cursor; false when there was nothing to do.

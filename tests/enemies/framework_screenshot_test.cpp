@@ -123,15 +123,19 @@ TEST_F(CompoundPictures, AShotsTracerThenTheFollowerBehindThePlayer) {
   FrameworkAi* guard = character("Guard 1");
   FrameworkAi* ally = character("Follower 1");
   ASSERT_TRUE(guard && ally);
-  // The guard shoots across the player's view at the far wall; the moment after the shot.
+  // The guard, near and side-on, shoots across the player's view at the far wall; the moment
+  // after the shot, its flash still lit.
   player.transform().setPosition({0, 1, -12});
   guard->stopBehaviour();
-  guard->transform().setPositionAndRotation({-5, 0, 0}, engine::Quaternion::euler(0, 90, 0));
+  guard->transform().setPositionAndRotation({-2.5f, 0, -6}, engine::Quaternion::euler(0, 90, 0));
   runFor(0.3f);
-  guard->lastVisibleTargetPosition = {24, 1.4f, 1};
+  guard->lastVisibleTargetPosition = {24, 1.4f, -6};
   guard->NPCAttackComponent->inaccuracy = 0;
-  guard->NPCAttackComponent->fireOneShot();
+  guard->NPCAttackComponent->fire();
   EXPECT_GT(WeaponEffects::current(rt)->npcTracerParticles->particleCount(), 0);
+  rt.step(0.004f);
+  EXPECT_TRUE(guard->NPCAttackComponent->muzzleFlash->activeSelf());
+  EXPECT_TRUE(inView(guard->NPCAttackComponent->muzzleFlash->transform().position()));
   take("framework_tracer.png", 0.004f);
 
   // The follower came after the player; turned round, the player sees it close behind.
