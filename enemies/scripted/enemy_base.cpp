@@ -182,7 +182,7 @@ float ScriptedEnemy::blindnessFrom(Vector3 flashPos) {
   return flashDuration;
 }
 
-void EnemyBase::takeHit(int hitStrength, GameObject* enemyObj, Vector3 direction) {
+void ScriptedEnemy::takeHit(int hitStrength, GameObject* enemyObj, Vector3 direction) {
   if (isDead) return;
   HP -= hitStrength;
   if (HP >= 1) return;
@@ -190,9 +190,10 @@ void EnemyBase::takeHit(int hitStrength, GameObject* enemyObj, Vector3 direction
   fallByBullet(enemyObj, direction);
   reportKill();
   disableColliders();
+  target = nullptr;
 }
 
-void EnemyBase::hitByGrenade(float, Vector3 grenadePos) {
+void ScriptedEnemy::hitByGrenade(float, Vector3 grenadePos) {
   if (isDead) return;
   HP -= std::min(grenadeLoss(Vector3::distance(transform().position(), grenadePos)), kAllHp);
   if (HP > 0) return;
@@ -222,27 +223,36 @@ void EnemyBase::hitByFlash(Vector3 flashPos) {
   callLater("removeFlash", flashDuration);
 }
 
-void EnemyBase::flashEnemy() {
-  if (isDead) return;
+void ScriptedEnemy::showBlinded() {
   showPlayerWhiteout(runtime());
-  const Vector3 look{static_cast<float>(random().range(-100, 100)), 0,
-                     static_cast<float>(random().range(-100, 100))};
-  Vector3 dir = look - transform().position();
-  dir.y = 0;
-  if (dir.sqrMagnitude() > engine::math::kEpsilon)
-    transform().setRotation(engine::Quaternion::lookRotation(dir));
   if (engine::Animator* a = animator.get()) {
     a->setBool("aimPlayer", false);
     a->setTrigger("flashed");
   }
 }
 
-void EnemyBase::removeFlash() {
+bool ScriptedEnemy::recoverSight() {
   isFlashed = false;
-  if (isDead) return;
+  if (isDead) return false;
   if (engine::Animator* a = animator.get()) a->setBool("aimPlayer", true);
   cancelCalls();
   target = runtime().findWithTag("Player");
+  return true;
+}
+
+void EnemyBase::flashEnemy() {
+  if (isDead) return;
+  const Vector3 look{static_cast<float>(random().range(-100, 100)), 0,
+                     static_cast<float>(random().range(-100, 100))};
+  Vector3 dir = look - transform().position();
+  dir.y = 0;
+  if (dir.sqrMagnitude() > engine::math::kEpsilon)
+    transform().setRotation(engine::Quaternion::lookRotation(dir));
+  showBlinded();
+}
+
+void EnemyBase::removeFlash() {
+  if (!recoverSight()) return;
   if (ScriptedBehaviour* b = behaviour()) b->recover();
 }
 

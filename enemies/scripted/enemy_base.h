@@ -72,15 +72,16 @@ class ScriptedEnemy : public engine::Component, public DamageReceiver {
   float noticeRange = 25;  // m
 
   virtual void sawPlayerInRange(engine::GameObject* player) = 0;
-  virtual void takeHit(int hitStrength, engine::GameObject* enemyObj,
-                       engine::Vector3 direction) = 0;
-  virtual void hitByGrenade(float damage, engine::Vector3 grenadePos) = 0;
   virtual void hitByFlash(engine::Vector3 flashPos) = 0;
+  void takeHit(int hitStrength, engine::GameObject* enemyObj, engine::Vector3 direction);
+  void hitByGrenade(float damage, engine::Vector3 grenadePos);
 
   bool receiveHit(const DamageHit& hit, engine::GameObject& hitObject) override;
 
  protected:
   static void reflectShared(engine::TypeBuilder& t);
+  // Death's first steps: its script stops, with every call and routine.
+  virtual void die() = 0;
   void onEnable() override;
   void update() override;
   // The start of every shot: from the bullet point, or the centre above ground.
@@ -93,6 +94,10 @@ class ScriptedEnemy : public engine::Component, public DamageReceiver {
   void fallByGrenade();
   void reportKill();
   void disableColliders();
+  // The moment the flash-bang blinds it: the player's whiteout, the blinded pose.
+  void showBlinded();
+  // Blindness over: aiming at the player again with its calls cleared. False for the dead.
+  bool recoverSight();
 
  private:
   float nextLook_ = 0;  // s
@@ -106,8 +111,6 @@ class EnemyBase : public ScriptedEnemy {
   int fireStrength = 5;
 
   void sawPlayerInRange(engine::GameObject* player) override;
-  void takeHit(int hitStrength, engine::GameObject* enemyObj, engine::Vector3 direction) override;
-  void hitByGrenade(float damage, engine::Vector3 grenadePos) override;
   void hitByFlash(engine::Vector3 flashPos) override;
   void flashEnemy();
   void removeFlash();
@@ -118,8 +121,8 @@ class EnemyBase : public ScriptedEnemy {
 
   static void reflect(engine::TypeBuilder& t);
 
- private:
-  void die();
+ protected:
+  void die() override;
 };
 
 // What every behaviour component shares: turning to the target each frame,

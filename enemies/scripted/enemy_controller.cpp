@@ -102,25 +102,6 @@ void EnemyController::die() {
   stopAllRoutines();
 }
 
-void EnemyController::takeHit(int hitStrength, GameObject* enemyObj, Vector3 direction) {
-  if (isDead) return;
-  HP -= hitStrength;
-  if (HP >= 1) return;
-  die();
-  fallByBullet(enemyObj, direction);
-  reportKill();
-  disableColliders();
-  target = nullptr;
-}
-
-void EnemyController::hitByGrenade(float, Vector3 grenadePos) {
-  if (isDead) return;
-  HP -= grenadeLoss(Vector3::distance(transform().position(), grenadePos));
-  if (HP > 0) return;
-  die();
-  fallByGrenade();
-}
-
 void EnemyController::hitByFlash(Vector3 flashPos) {
   if (isDead) return;
   isFlashed = true;
@@ -147,19 +128,11 @@ void EnemyController::flashEnemy() {
   }
   isFlashed = true;
   engine::logInfo("EnemyFlashed");
-  showPlayerWhiteout(runtime());
-  if (engine::Animator* a = animator.get()) {
-    a->setBool("aimPlayer", false);
-    a->setTrigger("flashed");
-  }
+  showBlinded();
 }
 
 void EnemyController::removeFlash() {
-  isFlashed = false;
-  if (isDead) return;
-  if (engine::Animator* a = animator.get()) a->setBool("aimPlayer", true);
-  cancelCalls();
-  target = runtime().findWithTag("Player");
+  if (!recoverSight()) return;
   if (cantMove)
     startFiringAfterLocking();
   else

@@ -26,8 +26,6 @@ class EnemyController : public ScriptedEnemy {
   bool isRunning = false;
 
   void sawPlayerInRange(engine::GameObject* player) override;
-  void takeHit(int hitStrength, engine::GameObject* enemyObj, engine::Vector3 direction) override;
-  void hitByGrenade(float damage, engine::Vector3 grenadePos) override;
   void hitByFlash(engine::Vector3 flashPos) override;
   void startFiringAfterLocking();
   void stopAndFire();
@@ -44,9 +42,9 @@ class EnemyController : public ScriptedEnemy {
   void onEnable() override;
   void update() override;
 
+  void die() override;
+
  private:
-  // Death's common steps: no more moving, calls or routines.
-  void die();
   bool enabledOnce_ = false;
 };
 

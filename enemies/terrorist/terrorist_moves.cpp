@@ -162,6 +162,13 @@ bool TerroristController::sendToPoint(const Points& points, int& cursor, bool wr
   return true;
 }
 
+void TerroristController::headFor(const Points& points, int cursor) {
+  if (points.empty() || !navAgent) return;
+  const int i = std::clamp(cursor, 0, static_cast<int>(points.size()) - 1);
+  if (engine::GameObject* p = points[static_cast<size_t>(i)].get())
+    navAgent->setDestination(p->transform().position());
+}
+
 void TerroristController::SetNavMeshAgentWalkingPoint() {
   if (!sendToPoint(WalkingPoints, walkingIndex, true, nullptr)) resumeIfStranded();
 }

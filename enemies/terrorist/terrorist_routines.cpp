@@ -18,6 +18,11 @@ engine::TimedRoutine TerroristController::pollWhile(bool TerroristController::*f
   while (this->*flag) co_await waitSeconds(kPoll);
 }
 
+engine::TimedRoutine TerroristController::awaitAttackDelay() {
+  WaitForAttackDelay = !isFireWhileRunning;
+  co_await pollWhile(&TerroristController::WaitForAttackDelay);
+}
+
 engine::TimedRoutine TerroristController::standUp() {
   stoped();
   setBool("isCrouch", false);
@@ -185,12 +190,7 @@ engine::TimedRoutine TerroristController::TacticalExpertStatic() {
   co_await standUp();
   runing("Alert");
   CurrentBehave = Behave::TacticalShoot;
-  if (isFireWhileRunning) {
-    WaitForAttackDelay = false;
-  } else {
-    WaitForAttackDelay = true;
-    co_await pollWhile(&TerroristController::WaitForAttackDelay);
-  }
+  co_await awaitAttackDelay();
   co_await waitSeconds(static_cast<float>(wholeRange(FireTime)));
   setBool("IsShoot", false);
   co_await MoveStaticAndFire();

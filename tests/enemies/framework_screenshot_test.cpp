@@ -89,23 +89,11 @@ class CompoundPictures : public ::testing::Test {
 };
 
 TEST_F(CompoundPictures, APatrolThenTheScriptedEnemies) {
-  GameConfiguration::checkForDefaultValues();
-  GameConfiguration::setIntegerGameKeyValue("SelectedLevel", 3);
-  auto& scenes = rt.system<engine::SceneManager>();
-  scenes.setBuildList({"scenes/boot.json", "scenes/gameplay.json"});
-  ASSERT_EQ(scenes.loadSceneNow(1), "");
-  engine::InputScriptParse p =
-      engine::parseInputScript("time 4.6 touch 1 tap 640 200\n", "x.input");
-  ASSERT_TRUE(p.script) << p.error;
-  rt.system<engine::InputSystem>().setSource(
-      std::make_unique<engine::ScriptedInputSource>(std::move(*p.script)));
-  runFor(5.0f);
+  startLevel();
   FPSPlayer& player = *GameController::current(rt)->_fpsPlayer;
   player.transform().setPosition({0, 1, 0});
   runFor(0.5f);
-  FrameworkAi* patrol = nullptr;
-  for (FrameworkAi* ai : rt.findObjectsOfType<FrameworkAi>())
-    if (ai->gameObject().name() == "Patrol 1") patrol = ai;
+  FrameworkAi* patrol = character("Patrol 1");
   ASSERT_NE(patrol, nullptr);
   EXPECT_TRUE(inView(patrol->transform().position() + engine::Vector3{0, 1, 0}));
   take("framework_patrol.png");
