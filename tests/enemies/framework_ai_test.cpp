@@ -189,5 +189,32 @@ TEST_F(FrameworkAiTest, OrdersAreAnsweredStepsAreHeardAndSourcesAreMadeOnce) {
   EXPECT_EQ(ally.jokeCount, 0);
 }
 
+TEST_F(FrameworkAiTest, AMoveOrderIsAnsweredByOneVoiceHeardEverywhere) {
+  auto& audio = rt.system<engine::AudioSystem>();
+  auto ally = [&](Vector3 at) -> FrameworkAi& {
+    return character(at, 0, [&](FrameworkAi& a) {
+      a.factionNum = 1;
+      a.followPlayer = true;
+      a.moveToFx1 = audio.clip("voice_move");
+    });
+  };
+  FrameworkAi& first = ally({0, 0, 0});
+  FrameworkAi& second = ally({3, 0, 0});
+  frames(2);
+  registry->moveFolowingNpcs({10, 0, 10});
+  int answers = 0;
+  for (const engine::PlayRecord& r : audio.records()) {
+    if (r.clip != "voice_move") continue;
+    ++answers;
+    EXPECT_EQ(r.source, first.vocalFx->id()) << "the first of the group answers";
+    EXPECT_FLOAT_EQ(r.spatialBlend, 0);
+  }
+  EXPECT_EQ(answers, 1);
+  for (FrameworkAi* a : {&first, &second}) {
+    EXPECT_TRUE(a->orderedMove);
+    EXPECT_FALSE(a->followPlayer);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::test
