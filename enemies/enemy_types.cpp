@@ -7,6 +7,7 @@
 #include "enemies/framework/npc_spawner.h"
 #include "enemies/framework/waypoint_group.h"
 #include "enemies/scripted/enemy_base.h"
+#include "enemies/scripted/enemy_controller.h"
 #include "enemies/terrorist/enemy_bullet.h"
 #include "enemies/terrorist/enemy_locator.h"
 #include "enemies/terrorist/strix_damage_manager.h"
@@ -35,6 +36,9 @@ void registerEnemyTypes() {
   types.ensure<EnemyStrafer>();
   types.ensure<EnemyRunner>();
   types.ensure<EnemyHider>();
+  types.ensure<EnemyController>();
+  types.ensure<EnemyMovementController>();
+  types.ensure<EnemyRunningController>();
 }
 
 }  // namespace kestrel

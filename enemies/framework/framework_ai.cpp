@@ -50,6 +50,25 @@ void FrameworkAi::reflect(engine::TypeBuilder& t) {
       .field("sneakRangeMod", &FrameworkAi::sneakRangeMod)
       .field("shootAngle", &FrameworkAi::shootAngle)
       .field("delayShootTime", &FrameworkAi::delayShootTime)
+      .field("vocalVol", &FrameworkAi::vocalVol)
+      .field("stayFx1", &FrameworkAi::stayFx1)
+      .field("stayFx2", &FrameworkAi::stayFx2)
+      .field("followFx1", &FrameworkAi::followFx1)
+      .field("followFx2", &FrameworkAi::followFx2)
+      .field("moveToFx1", &FrameworkAi::moveToFx1)
+      .field("moveToFx2", &FrameworkAi::moveToFx2)
+      .field("jokeFx", &FrameworkAi::jokeFx)
+      .field("jokeFx2", &FrameworkAi::jokeFx2)
+      .field("jokeActivate", &FrameworkAi::jokeActivate)
+      .field("tauntSnds", &FrameworkAi::tauntSnds)
+      .field("cancelAttackTaunt", &FrameworkAi::cancelAttackTaunt)
+      .field("tauntDelay", &FrameworkAi::tauntDelay)
+      .field("tauntChance", &FrameworkAi::tauntChance)
+      .field("tauntVol", &FrameworkAi::tauntVol)
+      .field("alertSnds", &FrameworkAi::alertSnds)
+      .field("alertVol", &FrameworkAi::alertVol)
+      .field("footSteps", &FrameworkAi::footSteps)
+      .field("footStepVol", &FrameworkAi::footStepVol)
       .operation("SpawnNPC", &FrameworkAi::spawnNpc)
       .operation("CommandNPC", &FrameworkAi::commandNpc)
       .operation("ChangeFaction", &FrameworkAi::changeFaction);
@@ -99,6 +118,8 @@ void FrameworkAi::onEnable() {
   timeout = 0;
   startPosition = transform().position();
   collisionState = false;
+  if (jokeFx) jokePlaying = -2 * jokeFx->length();
+  makeAudioSources();
   searchMask = engine::layerBit(0) | engine::layerBit(10) | engine::layerBit(kLayerPlayer) |
                engine::layerBit(kLayerCharacters) | engine::layerBit(kLayerLean);
   if (!objectWithAnims) objectWithAnims = &gameObject();

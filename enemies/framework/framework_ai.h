@@ -75,6 +75,28 @@ class FrameworkAi : public CharacterBrain {
   engine::LayerMask searchMask = 0;
   engine::Vector3 upVec = engine::Vector3::up();
 
+  // ---- voice and footsteps ----
+  using Clips = std::vector<engine::AudioClipPtr>;
+  float vocalVol = 0.7f;
+  engine::AudioClipPtr stayFx1, stayFx2, followFx1, followFx2, moveToFx1, moveToFx2;
+  engine::AudioClipPtr jokeFx, jokeFx2;
+  int jokeActivate = 33;  // quick use presses in a row before a joke
+  float jokePlaying = 0;  // s
+  int jokeCount = 0;
+  float talkedTime = 0;  // s
+  Clips tauntSnds;
+  bool cancelAttackTaunt = false;
+  float lastTauntTime = 0;  // s
+  float tauntDelay = 2;     // s
+  float tauntChance = 0.5f;
+  float tauntVol = 0.7f;
+  Clips alertSnds;
+  float alertVol = 0.7f;
+  bool alertTaunt = false;
+  engine::Ref<engine::AudioSource> footstepsFx;
+  Clips footSteps;
+  float footStepVol = 0.5f;
+
   // ---- senses ----
   void canSeeTarget();
   // The player's shot that this character hears now, if any.
@@ -101,6 +123,14 @@ class FrameworkAi : public CharacterBrain {
   engine::TimedRoutine rotateTowards(engine::Vector3 position, float rotationSpeed, float turnTimer,
                                      bool attacking);
   engine::TimedRoutine updateModelYaw();
+  engine::TimedRoutine playFootSteps();
+
+  // The alert at the start of an attack, then a taunt now and then.
+  void voiceAttack();
+  // One of a reply pair on the voice source; false when the pair is empty.
+  bool playReply(const engine::AudioClipPtr& first, const engine::AudioClipPtr& second,
+                 float spatialBlend = 1);
+  bool jokeIsPlaying() const;
 
   // ---- what the player is to this character ----
   engine::GameObject* player() const;
@@ -137,6 +167,9 @@ class FrameworkAi : public CharacterBrain {
   void nearestTarget();
   bool moveOnPatrol(engine::Vector3 waypoint);  // false: hand over to StandWatch
   void moveOnWatch();
+  void makeAudioSources();
+  void countJoke();
+  void giveOrder(float now);
   bool started_ = false;
 };
 

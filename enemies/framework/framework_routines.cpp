@@ -141,6 +141,7 @@ void FrameworkAi::spawnNpc() {
     return;
   }
   spawnTime = time().time();
+  startRoutine("PlayFootSteps", playFootSteps());
   if (objectWithAnims.get() != &gameObject()) startRoutine("UpdateModelYaw", updateModelYaw());
   GameObject* p = player();
   if (huntPlayer && p) {
@@ -307,6 +308,7 @@ TimedRoutine FrameworkAi::attackTarget() {
       co_return;
     }
     GameObject* p = player();
+    voiceAttack();
     if (huntPlayer && (!target || gone)) {
       // A hunter whose target was cleared looks for the player again.
       target = p;
@@ -343,7 +345,7 @@ TimedRoutine FrameworkAi::attackTarget() {
     if (!targetVisible) {
       if (!huntPlayer && attackFinished) {
         if (timeout <= now) {
-          heardTarget = heardPlayer = false;
+          heardTarget = heardPlayer = alertTaunt = false;
           halt(*this);
           target = nullptr;
           co_return;
@@ -400,6 +402,7 @@ TimedRoutine FrameworkAi::shoot() {
   }
   co_await engine::waitSeconds(delayShootTime);
   if (NpcAttack* weapon = NPCAttackComponent.get()) weapon->fire();
+  if (cancelAttackTaunt && vocalFx) vocalFx->stop();
   attackTime = time().time() + 2;
   co_await engine::waitSeconds(delayShootTime + random().range(shotDuration, shotDuration + 0.75f));
   attackFinished = true;
@@ -452,15 +455,21 @@ TimedRoutine FrameworkAi::updateModelYaw() {
 
 void FrameworkAi::commandNpc() {
   const float now = time().time();
-  if (factionNum != 1 || !followOnUse || now <= commandedTime + 0.5f) return;
+  if (factionNum == 1 && followOnUse && now > commandedTime + 0.5f) giveOrder(now);
+  countJoke();
+}
+
+void FrameworkAi::giveOrder(float now) {
   cancelRotate = false;
   orderedMove = false;
   commandedTime = now;
   if (attackFinished && !turning)
     if (GameObject* p = player()) startTurn(p->transform().position(), 10, 2, false);
   if (!followPlayer) {
+    playReply(followFx1, followFx2);
     followPlayer = true;
   } else {
+    playReply(stayFx1, stayFx2);
     startPosition = transform().position();
     followPlayer = false;
   }

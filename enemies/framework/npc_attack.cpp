@@ -4,12 +4,15 @@
 
 #include "combat/combat_events.h"
 #include "combat/hit_dispatch.h"
+#include "combat/weapon_effects.h"
 #include "enemies/framework/framework_ai.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 
 namespace kestrel {
+
+using engine::GameObject;
 
 namespace {
 constexpr int kLayerLean = 20;
@@ -84,26 +87,17 @@ void NpcAttack::fireOneShot() {
   const float range = toTarget.magnitude();
   if (range > engine::math::kEpsilon) {
     const engine::Vector3 dir = toTarget / range;
+    WeaponEffects* effects = WeaponEffects::current(runtime());
+    if (GameObject* flash = muzzleFlash.get(); flash && effects)
+      effects->bulletTracers(dir, flash->transform().position(), -3, 0, false);
     engine::Physics physics(runtime());
     auto hits = physics.raycastAll(rayOrigin, dir, range, brain->searchMask,
                                    engine::QueryTriggers::Collide);
     std::ranges::sort(hits, {}, &engine::RaycastHit::distance);
     for (const engine::RaycastHit& hit : hits) {
-      engine::GameObject* other = hit.gameObject.get();
+      GameObject* other = hit.gameObject.get();
       if (!other || other->transform().isChildOf(transform())) continue;
-      if (engine::Rigidbody* body = hit.rigidbody.get())
-        body->addForceAtPosition(dir * (force / (time().fixedDeltaTime() * 100)), hit.point);
-      damageAmt = r.range(damage, 2 * damage);
-      if (other->layer() == kLayerPlayer || other->layer() == kLayerLean) {
-        if (CombatEvents* events = combatEvents(runtime())) events->playerHurt(*other, damageAmt);
-      } else {
-        DamageHit shot;
-        shot.damage = damageAmt;
-        shot.attackerPosition = transform().position();
-        shot.attacker = &gameObject();
-        shot.isMelee = isMeleeAttack;
-        dispatchHit(*other, shot, HitSource::NpcShot);
-      }
+      strike(hit, dir, effects);
       break;
     }
   }
@@ -116,8 +110,33 @@ void NpcAttack::fireOneShot() {
   setEnabled(true);
 }
 
+void NpcAttack::strike(const engine::RaycastHit& hit, engine::Vector3 dir, WeaponEffects* effects) {
+  GameObject& other = *hit.gameObject;
+  if (engine::Rigidbody* body = hit.rigidbody.get())
+    body->addForceAtPosition(dir * (force / (time().fixedDeltaTime() * 100)), hit.point);
+  const bool atPlayer = other.layer() == kLayerPlayer || other.layer() == kLayerLean;
+  if (effects && !atPlayer) {
+    effects->impactEffects(hit.collider.get(), hit.point, true, isMeleeAttack, hit.normal);
+    // Walls and props keep a mark as they do from the player's shots; bodies do not.
+    if (hit.collider && !hit.collider->isTrigger() && !other.compareTag("Flesh"))
+      effects->bulletMarks(hit, isMeleeAttack);
+  }
+  damageAmt = random().range(damage, 2 * damage);
+  if (atPlayer) {
+    if (CombatEvents* events = combatEvents(runtime())) events->playerHurt(other, damageAmt);
+    return;
+  }
+  DamageHit shot;
+  shot.damage = damageAmt;
+  shot.attackerPosition = transform().position();
+  shot.attacker = &gameObject();
+  shot.isMelee = isMeleeAttack;
+  // The effects above went first: the hit may destroy what it met.
+  dispatchHit(other, shot, HitSource::NpcShot);
+}
+
 void NpcAttack::lateUpdate() {
-  engine::GameObject* flash = muzzleFlash.get();
+  GameObject* flash = muzzleFlash.get();
   if (!flash) return;
   if (time().time() - shootStartTime < 0.33f * fireRate) {
     if (mFlashState) {

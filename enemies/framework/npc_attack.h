@@ -5,10 +5,12 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
+#include "engine/physics/physics.h"
 
 namespace kestrel {
 
 class FrameworkAi;
+class WeaponEffects;
 
 class NpcAttack : public engine::Component {
   KESTREL_COMPONENT_NAMED(NpcAttack, "NPCAttack")
@@ -46,6 +48,8 @@ class NpcAttack : public engine::Component {
 
  protected:
   void onEnable() override;
+  // What the shot met: its push, its mark and its damage.
+  void strike(const engine::RaycastHit& hit, engine::Vector3 dir, WeaponEffects* effects);
   void update() override;
   void lateUpdate() override;
 };

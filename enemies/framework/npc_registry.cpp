@@ -77,12 +77,15 @@ void NpcRegistry::findClosestTarget(FrameworkAi& searcher, engine::Vector3 myPos
 }
 
 void NpcRegistry::moveFolowingNpcs(engine::Vector3 position) {
+  bool answered = false;
   for (auto& ref : Npcs) {
     FrameworkAi* npc = ref.get();
     if (!npc || npc->leadPlayer || npc->factionNum != 1) continue;
     if (!npc->followPlayer && !npc->orderedMove) continue;
     npc->goToPosition(position, true);
     npc->followPlayer = false;
+    // One voice answers for the group, heard wherever the player is.
+    if (!answered) answered = npc->playReply(npc->moveToFx1, npc->moveToFx2, 0);
   }
 }
 

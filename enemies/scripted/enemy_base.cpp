@@ -32,35 +32,46 @@ float flashBlindness(float d, int level) {
   return std::clamp(16.0f - std::trunc(std::min(d, 1000.0f)), 2.0f, 10.0f);
 }
 
+void ScriptedEnemy::reflectShared(engine::TypeBuilder& t) {
+  t.field("hasRagdoll", &ScriptedEnemy::hasRagdoll)
+      .field("colliders", &ScriptedEnemy::colliders)
+      .field("isAboveGround", &ScriptedEnemy::isAboveGround)
+      .field("fireSpeed", &ScriptedEnemy::fireSpeed)
+      .field("enemyShootLayerMask", &ScriptedEnemy::enemyShootLayerMask)
+      .field("bulletPoint", &ScriptedEnemy::bulletPoint)
+      .field("fireSound", &ScriptedEnemy::fireSound)
+      .field("HP", &ScriptedEnemy::HP)
+      .field("centerPoint", &ScriptedEnemy::centerPoint)
+      .field("noticeRange", &ScriptedEnemy::noticeRange);
+}
+
 void EnemyBase::reflect(engine::TypeBuilder& t) {
-  t.field("hasRagdoll", &EnemyBase::hasRagdoll)
-      .field("colliders", &EnemyBase::colliders)
-      .field("isAboveGround", &EnemyBase::isAboveGround)
-      .field("isStationary", &EnemyBase::isStationary)
+  reflectShared(t);
+  t.field("isStationary", &EnemyBase::isStationary)
       .field("isStraffer", &EnemyBase::isStraffer)
       .field("isRunner", &EnemyBase::isRunner)
       .field("isHider", &EnemyBase::isHider)
-      .field("fireSpeed", &EnemyBase::fireSpeed)
       .field("fireStrength", &EnemyBase::fireStrength)
-      .field("enemyShootLayerMask", &EnemyBase::enemyShootLayerMask)
-      .field("bulletPoint", &EnemyBase::bulletPoint)
-      .field("fireSound", &EnemyBase::fireSound)
-      .field("HP", &EnemyBase::HP)
-      .field("centerPoint", &EnemyBase::centerPoint)
-      .field("noticeRange", &EnemyBase::noticeRange)
       .operation("flashEnemy", &EnemyBase::flashEnemy)
       .operation("removeFlash", &EnemyBase::removeFlash);
 }
 
-void EnemyBase::onEnable() {
+void ScriptedEnemy::onEnable() {
   if (!animator) animator = gameObject().getComponentInChildren<engine::Animator>(true);
   if (engine::Animator* a = animator.get()) a->play("IdleUnAware", 0, random().range(0.0f, 1.0f));
   if (hasRagdoll) disableColliders();
 }
 
+bool showPlayerWhiteout(engine::Runtime& runtime) {
+  // The mission sits above the enemies: it is reached by its operation's name.
+  for (engine::Component* c : runtime.findObjectsOfType<engine::Component>())
+    if (c->type().name == "GameController" && c->invoke("showFlashEffect")) return true;
+  return false;
+}
+
 int flashScriptedEnemies(engine::Runtime& runtime, Vector3 position, float radius) {
   int flashed = 0;
-  for (EnemyBase* e : runtime.findObjectsOfType<EnemyBase>()) {
+  for (ScriptedEnemy* e : runtime.findObjectsOfType<ScriptedEnemy>()) {
     if (e->isDead || Vector3::distance(e->transform().position(), position) > radius) continue;
     e->hitByFlash(position);
     ++flashed;
@@ -68,7 +79,7 @@ int flashScriptedEnemies(engine::Runtime& runtime, Vector3 position, float radiu
   return flashed;
 }
 
-void EnemyBase::update() {
+void ScriptedEnemy::update() {
   if (target || isDead || isFlashed || time().time() < nextLook_) return;
   nextLook_ = time().time() + 0.25f;  // a look four times a second is enough
   GameObject* player = runtime().findWithTag("Player");
@@ -99,59 +110,95 @@ void EnemyBase::sawPlayerInRange(GameObject* player) {
   if (ScriptedBehaviour* b = behaviour()) b->activate();
 }
 
-bool EnemyBase::fireAtPlayer() {
-  GameObject* aim = target.get();
-  if (!aim || isDead) return false;
-  GameObject* from = isAboveGround ? centerPoint.get() : bulletPoint.get();
-  const Vector3 origin = from ? from->transform().position() : transform().position();
-  engine::Physics physics(runtime());
-  auto hit = physics.raycast(origin, transform().forward(), 100, enemyShootLayerMask,
-                             engine::QueryTriggers::Ignore);
-  if (!hit || !hit->gameObject || !hit->gameObject->compareTag("Player")) return false;
-  if (CombatEvents* events = combatEvents(runtime()))
-    events->playerHurt(*hit->gameObject, static_cast<float>(fireStrength));
-  if (fireSound) PlayAudioAtPos::playClipAt(runtime(), fireSound, aim->transform().position(), 1);
-  if (GameObject* muzzle = bulletPoint.get(); muzzle && !muzzle->transform().children().empty()) {
+bool fireScriptedShot(engine::Runtime& runtime, const ScriptedShot& shot) {
+  engine::Physics physics(runtime);
+  auto hit =
+      physics.raycast(shot.origin, shot.direction, 100, shot.mask, engine::QueryTriggers::Ignore);
+  GameObject* met = hit ? hit->gameObject.get() : nullptr;
+  const bool atPlayer = met && met->compareTag("Player");
+  if (!atPlayer && !(met && shot.showOnAnyHit)) return false;
+  if (atPlayer)
+    if (CombatEvents* events = combatEvents(runtime))
+      events->playerHurt(*met, static_cast<float>(shot.damage));
+  if (shot.sound && shot.target)
+    PlayAudioAtPos::playClipAt(runtime, shot.sound, shot.target->transform().position(), 1);
+  if (GameObject* muzzle = shot.bulletPoint; muzzle && !muzzle->transform().children().empty()) {
     // A new shot restarts the flash.
     GameObject& flash = muzzle->transform().children().front()->gameObject();
     flash.setActive(false);
     flash.setActive(true);
   }
-  if (engine::Animator* a = animator.get()) a->setTrigger("Fire");
-  return true;
+  if (shot.animator) shot.animator->setTrigger("Fire");
+  return atPlayer;
 }
 
-void EnemyBase::takeHit(int hitStrength, GameObject* enemyObj, Vector3 direction) {
+ScriptedShot ScriptedEnemy::aimedShot(int damage) const {
+  GameObject* from = isAboveGround ? centerPoint.get() : bulletPoint.get();
+  ScriptedShot shot;
+  shot.origin = from ? from->transform().position() : transform().position();
+  shot.direction = transform().forward();
+  shot.mask = enemyShootLayerMask;
+  shot.damage = damage;
+  shot.sound = fireSound;
+  shot.target = target.get();
+  shot.bulletPoint = bulletPoint.get();
+  shot.animator = animator.get();
+  return shot;
+}
+
+bool EnemyBase::fireAtPlayer() {
+  if (!target || isDead) return false;
+  return fireScriptedShot(runtime(), aimedShot(fireStrength));
+}
+
+void ScriptedEnemy::fallByBullet(GameObject* enemyObj, Vector3 direction) {
+  if (!hasRagdoll) {
+    if (engine::Animator* a = animator.get()) a->setTrigger("dieByBullet");
+    return;
+  }
+  if (engine::Animator* a = animator.get()) a->setEnabled(false);
+  for (auto* body : gameObject().getComponentsInChildren<engine::Rigidbody>(true))
+    body->setKinematic(false);
+  engine::Rigidbody* hitBody = enemyObj ? enemyObj->getComponent<engine::Rigidbody>() : nullptr;
+  if (hitBody && direction.isFinite()) hitBody->addForce(direction * 5, engine::ForceMode::Impulse);
+}
+
+void ScriptedEnemy::fallByGrenade() {
+  HP = 0;
+  if (engine::Animator* a = animator.get())
+    a->setTrigger(random().range(0, 2) == 0 ? "dieByGrenade1" : "dieByGrenade2");
+  disableColliders();
+  reportKill();
+  target = nullptr;
+}
+
+void ScriptedEnemy::reportKill() {
+  if (CombatEvents* events = combatEvents(runtime())) events->characterKilled(gameObject());
+}
+
+float ScriptedEnemy::blindnessFrom(Vector3 flashPos) {
+  flashDuration = flashBlindness(Vector3::distance(transform().position(), flashPos),
+                                 Globals::currentLevelNumber);
+  return flashDuration;
+}
+
+void ScriptedEnemy::takeHit(int hitStrength, GameObject* enemyObj, Vector3 direction) {
   if (isDead) return;
   HP -= hitStrength;
   if (HP >= 1) return;
   die();
-  if (!hasRagdoll) {
-    if (engine::Animator* a = animator.get()) a->setTrigger("dieByBullet");
-  } else {
-    if (engine::Animator* a = animator.get()) a->setEnabled(false);
-    for (auto* body : gameObject().getComponentsInChildren<engine::Rigidbody>(true))
-      body->setKinematic(false);
-    engine::Rigidbody* hitBody = enemyObj ? enemyObj->getComponent<engine::Rigidbody>() : nullptr;
-    if (hitBody && direction.isFinite())
-      hitBody->addForce(direction * 5, engine::ForceMode::Impulse);
-  }
-  if (CombatEvents* events = combatEvents(runtime())) events->characterKilled(gameObject());
+  fallByBullet(enemyObj, direction);
+  reportKill();
   disableColliders();
+  target = nullptr;
 }
 
-void EnemyBase::hitByGrenade(float, Vector3 grenadePos) {
+void ScriptedEnemy::hitByGrenade(float, Vector3 grenadePos) {
   if (isDead) return;
   HP -= std::min(grenadeLoss(Vector3::distance(transform().position(), grenadePos)), kAllHp);
   if (HP > 0) return;
   die();
-  HP = 0;
-  if (engine::Animator* a = animator.get()) {
-    a->setTrigger(random().range(0, 2) == 0 ? "dieByGrenade1" : "dieByGrenade2");
-  }
-  disableColliders();
-  if (CombatEvents* events = combatEvents(runtime())) events->characterKilled(gameObject());
-  target = nullptr;
+  fallByGrenade();
 }
 
 void EnemyBase::die() {
@@ -169,12 +216,28 @@ void EnemyBase::hitByFlash(Vector3 flashPos) {
   cancelCalls("fireAtPlayer");
   isFlashed = true;
   if (ScriptedBehaviour* b = behaviour()) b->halt();
-  flashDuration = flashBlindness(Vector3::distance(transform().position(), flashPos),
-                                 Globals::currentLevelNumber);
+  blindnessFrom(flashPos);
   cancelCalls("flashEnemy");
   cancelCalls("removeFlash");
   callLater("flashEnemy", random().range(0.0f, 0.5f));
   callLater("removeFlash", flashDuration);
+}
+
+void ScriptedEnemy::showBlinded() {
+  showPlayerWhiteout(runtime());
+  if (engine::Animator* a = animator.get()) {
+    a->setBool("aimPlayer", false);
+    a->setTrigger("flashed");
+  }
+}
+
+bool ScriptedEnemy::recoverSight() {
+  isFlashed = false;
+  if (isDead) return false;
+  if (engine::Animator* a = animator.get()) a->setBool("aimPlayer", true);
+  cancelCalls();
+  target = runtime().findWithTag("Player");
+  return true;
 }
 
 void EnemyBase::flashEnemy() {
@@ -185,22 +248,15 @@ void EnemyBase::flashEnemy() {
   dir.y = 0;
   if (dir.sqrMagnitude() > engine::math::kEpsilon)
     transform().setRotation(engine::Quaternion::lookRotation(dir));
-  if (engine::Animator* a = animator.get()) {
-    a->setBool("aimPlayer", false);
-    a->setTrigger("flashed");
-  }
+  showBlinded();
 }
 
 void EnemyBase::removeFlash() {
-  isFlashed = false;
-  if (isDead) return;
-  if (engine::Animator* a = animator.get()) a->setBool("aimPlayer", true);
-  cancelCalls();
-  target = runtime().findWithTag("Player");
+  if (!recoverSight()) return;
   if (ScriptedBehaviour* b = behaviour()) b->recover();
 }
 
-bool EnemyBase::receiveHit(const DamageHit& hit, GameObject& hitObject) {
+bool ScriptedEnemy::receiveHit(const DamageHit& hit, GameObject& hitObject) {
   if (hit.isExplosion) {
     // A blast reaches several colliders of one enemy: it counts once.
     if (hit.blastId != 0) {
@@ -218,7 +274,7 @@ bool EnemyBase::receiveHit(const DamageHit& hit, GameObject& hitObject) {
   return true;
 }
 
-void EnemyBase::disableColliders() {
+void ScriptedEnemy::disableColliders() {
   for (auto& c : colliders)
     if (c) c->setEnabled(false);
 }

@@ -23,20 +23,40 @@ int grenadeLoss(float d);
 // Seconds of blindness from a flash-bang `d` m away on mission `level`.
 float flashBlindness(float d, int level);
 
+// One instant shot of a scripted enemy: a 100 m ray from `origin` along
+// `direction`. Only a collider tagged "Player" is hurt; the sound at the
+// target, the muzzle flash (the first child of `bulletPoint`) and "Fire"
+// follow a hit on the player, or any hit with `showOnAnyHit`. True when the
+// player was met.
+struct ScriptedShot {
+  engine::Vector3 origin, direction;
+  engine::LayerMask mask = engine::kAllLayers;
+  int damage = 0;
+  engine::AudioClipPtr sound;
+  engine::GameObject* target = nullptr;
+  engine::GameObject* bulletPoint = nullptr;
+  engine::Animator* animator = nullptr;
+  bool showOnAnyHit = false;
+};
+bool fireScriptedShot(engine::Runtime& runtime, const ScriptedShot& shot);
+
+// The player's flash-bang whiteout, on the mission's controller: an enemy
+// blinded near the player means the player saw the bang too. False when the
+// scene has no mission to show it.
+bool showPlayerWhiteout(engine::Runtime& runtime);
+
 // A flash-bang at `position`: every living scripted enemy within `radius`
 // is flash-banged. How many were.
 int flashScriptedEnemies(engine::Runtime& runtime, engine::Vector3 position, float radius);
 
-class EnemyBase : public engine::Component, public DamageReceiver {
-  KESTREL_COMPONENT(EnemyBase)
-
+// What both scripted families share: the fields of a shot and of blindness,
+// the look for the player, weapon hits and blasts, and death's common steps.
+class ScriptedEnemy : public engine::Component, public DamageReceiver {
  public:
   bool hasRagdoll = false;
   std::vector<engine::Ref<engine::Collider>> colliders;
   bool isAboveGround = false;
-  bool isStationary = false, isStraffer = false, isRunner = false, isHider = false;
   float fireSpeed = 1;  // s between shots
-  int fireStrength = 5;
   engine::LayerMask enemyShootLayerMask = engine::kAllLayers;
   engine::Ref<engine::GameObject> bulletPoint;
   engine::AudioClipPtr fireSound;
@@ -51,10 +71,47 @@ class EnemyBase : public engine::Component, public DamageReceiver {
   // The enemy notices a player this near with nothing between them.
   float noticeRange = 25;  // m
 
-  void sawPlayerInRange(engine::GameObject* player);
+  virtual void sawPlayerInRange(engine::GameObject* player) = 0;
+  virtual void hitByFlash(engine::Vector3 flashPos) = 0;
   void takeHit(int hitStrength, engine::GameObject* enemyObj, engine::Vector3 direction);
   void hitByGrenade(float damage, engine::Vector3 grenadePos);
-  void hitByFlash(engine::Vector3 flashPos);
+
+  bool receiveHit(const DamageHit& hit, engine::GameObject& hitObject) override;
+
+ protected:
+  static void reflectShared(engine::TypeBuilder& t);
+  // Death's first steps: its script stops, with every call and routine.
+  virtual void die() = 0;
+  void onEnable() override;
+  void update() override;
+  // The start of every shot: from the bullet point, or the centre above ground.
+  ScriptedShot aimedShot(int damage) const;
+  // Blindness by the distance to `flashPos`, kept in `flashDuration`.
+  float blindnessFrom(engine::Vector3 flashPos);
+  // A bullet's death: the "dieByBullet" fall, or the ragdoll pushed where hit.
+  void fallByBullet(engine::GameObject* enemyObj, engine::Vector3 direction);
+  // A grenade's death: one of the two falls, and the kill.
+  void fallByGrenade();
+  void reportKill();
+  void disableColliders();
+  // The moment the flash-bang blinds it: the player's whiteout, the blinded pose.
+  void showBlinded();
+  // Blindness over: aiming at the player again with its calls cleared. False for the dead.
+  bool recoverSight();
+
+ private:
+  float nextLook_ = 0;  // s
+};
+
+class EnemyBase : public ScriptedEnemy {
+  KESTREL_COMPONENT(EnemyBase)
+
+ public:
+  bool isStationary = false, isStraffer = false, isRunner = false, isHider = false;
+  int fireStrength = 5;
+
+  void sawPlayerInRange(engine::GameObject* player) override;
+  void hitByFlash(engine::Vector3 flashPos) override;
   void flashEnemy();
   void removeFlash();
   // One shot along the facing; true when it met the player.
@@ -62,18 +119,10 @@ class EnemyBase : public engine::Component, public DamageReceiver {
   // The behaviour component that drives this enemy, by the kind flags.
   ScriptedBehaviour* behaviour() const;
 
-  bool receiveHit(const DamageHit& hit, engine::GameObject& hitObject) override;
-
   static void reflect(engine::TypeBuilder& t);
 
  protected:
-  void onEnable() override;
-  void update() override;
-
- private:
-  void die();
-  void disableColliders();
-  float nextLook_ = 0;  // s
+  void die() override;
 };
 
 // What every behaviour component shares: turning to the target each frame,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "enemies/scripted/enemy_base.h"
+#include "enemies/scripted/scripted_steps.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/rigidbody.h"
 
@@ -11,23 +12,8 @@ namespace kestrel {
 
 using engine::Vector3;
 
-namespace {
-
-void faceTowards(engine::Transform& self, Vector3 to, bool keepHeight, float dt) {
-  Vector3 dir = to - self.position();
-  if (!keepHeight) dir.y = 0;
-  if (dir.sqrMagnitude() <= engine::math::kEpsilon) return;
-  self.setRotation(engine::Quaternion::slerp(self.rotation(), engine::Quaternion::lookRotation(dir),
-                                             std::min(1.0f, 10 * dt)));
-}
-
-Vector3 moveTowards(Vector3 from, Vector3 to, float maxStep) {
-  const Vector3 d = to - from;
-  const float len = d.magnitude();
-  return len <= maxStep || len <= engine::math::kEpsilon ? to : from + d / len * maxStep;
-}
-
-}  // namespace
+using scripted::faceTowards;
+using scripted::moveTowards;
 
 // ---- shared ----
 
@@ -98,10 +84,7 @@ void EnemyStrafer::onEnable() {
 }
 
 void EnemyStrafer::setWalkBools(bool moving) {
-  engine::Animator* a = enemyBase ? enemyBase->animator.get() : nullptr;
-  if (!a) return;
-  a->setBool("walkRightWhileAiming", moving && isMoveRight);
-  a->setBool("walkLeftWhileAiming", moving && !isMoveRight);
+  scripted::setWalkBools(enemyBase ? enemyBase->animator.get() : nullptr, moving, isMoveRight);
 }
 
 void EnemyStrafer::activate() {
@@ -143,14 +126,9 @@ void EnemyStrafer::recover() {
 void EnemyStrafer::update() {
   ScriptedBehaviour::update();
   if (!canMove) return;
-  transform().setPosition(
-      moveTowards(transform().position(), targetPos, strafeSpeed * time().deltaTime()));
-  if (Vector3::distance(transform().position(), targetPos) < 0.2f) {
-    const bool toFar = Vector3::distance(targetPos, maxMoveToPos) < 1e-4f;
-    targetPos = toFar ? initialPos : maxMoveToPos;
-    isMoveRight = !isMoveRight;
-    setWalkBools(true);
-  }
+  scripted::Sidestep{targetPos, maxMoveToPos, initialPos, isMoveRight}.step(
+      transform(), strafeSpeed * time().deltaTime(),
+      enemyBase ? enemyBase->animator.get() : nullptr);
 }
 
 // ---- runner ----
@@ -195,10 +173,7 @@ engine::TimedRoutine EnemyRunner::runAtPoint(float wait) {
       }
     }
     const Vector3 point = moveToPoints[static_cast<size_t>(currentPointIndex)];
-    Vector3 look = point - transform().position();
-    look.y = 0;
-    if (look.sqrMagnitude() > engine::math::kEpsilon)
-      transform().setRotation(engine::Quaternion::lookRotation(look));
+    scripted::lookAcross(transform(), point);
     engine::Animator* a = enemyBase ? enemyBase->animator.get() : nullptr;
     if (a) a->setBool("Run", true);
     while (Vector3::distance(transform().position(), point) > 0.1f) {

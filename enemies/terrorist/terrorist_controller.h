@@ -143,6 +143,8 @@ class TerroristController : public engine::Component {
   void runing(const std::string& name);
   void RunningAnim();
   void stoped();
+  // The walking blend, every stop flag off.
+  void walkPose();
   void defaultAnim();
   void aimingToPlayer();
   void StandingAimingToPlayer();
@@ -210,10 +212,18 @@ class TerroristController : public engine::Component {
   int wholeRange(const std::vector<int>& range);
   engine::TimedRoutine pollWhile(bool TerroristController::*flag);
   engine::TimedRoutine reloadIfEmpty(float seconds);
+  // Until the attack delay lets it fire; at once for a character that fires on the run.
+  engine::TimedRoutine awaitAttackDelay();
+  // Out of a crouch into the aiming stance.
+  engine::TimedRoutine standUp();
+  // The end of a volley: reload where it stands, then duck.
+  engine::TimedRoutine reloadAndDuck();
   engine::TimedRoutine hideOrRetreat(bool* hideMark);
   void actOnBehaviour();
   // The next point of a list under its cursor; false when there was nothing to do.
   bool sendToPoint(const Points& points, int& cursor, bool wrap, bool* reachedLast);
+  // Sends the agent to the point at `cursor` (clamped to the list) and leaves the cursor.
+  void headFor(const Points& points, int cursor);
   void resumeIfStranded();
   void startAlertRoutine();
   void pushCorpse(engine::GameObject& corpse);

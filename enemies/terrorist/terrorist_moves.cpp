@@ -22,14 +22,7 @@ void TerroristController::aimToZero() {
 
 void TerroristController::standing() {
   if (animDead()) return;
-  stopAgent();
-  aimToZero();
-  setFloat("Vertical", 0);
-  setFloat("Horizontal", 0);
-  setFloat("InputMagnitude", 0.5f);
-  setBool("IsShoot", false);
-  setBool("IsStopRU", true);
-  setBool("IsStopLU", true);
+  stoped();
   if (StandingAnim.empty()) return;  // no poses to choose from
   const int n = static_cast<int>(StandingAnim.size());
   const int pick =
@@ -46,14 +39,18 @@ void TerroristController::aiming() {
   setFloat("HorAimAngle", valueAimX);
 }
 
-void TerroristController::walking() {
-  if (animDead()) return;
+void TerroristController::walkPose() {
   setFloat("Vertical", _walkSpeedAnim);
   setFloat("Horizontal", 0);
   setFloat("InputMagnitude", 1);
   setFloat("StandingPose", 0);
   setBool("IsStopRU", false);
   setBool("IsStopLU", false);
+}
+
+void TerroristController::walking() {
+  if (animDead()) return;
+  walkPose();
   setBool("isCrouch", false);
   resumeAgent();
   SetNavMeshAgentWalkingPoint();
@@ -163,6 +160,13 @@ bool TerroristController::sendToPoint(const Points& points, int& cursor, bool wr
   else if (wrap)
     cursor = 0;
   return true;
+}
+
+void TerroristController::headFor(const Points& points, int cursor) {
+  if (points.empty() || !navAgent) return;
+  const int i = std::clamp(cursor, 0, static_cast<int>(points.size()) - 1);
+  if (engine::GameObject* p = points[static_cast<size_t>(i)].get())
+    navAgent->setDestination(p->transform().position());
 }
 
 void TerroristController::SetNavMeshAgentWalkingPoint() {

@@ -18,6 +18,27 @@ engine::TimedRoutine TerroristController::pollWhile(bool TerroristController::*f
   while (this->*flag) co_await waitSeconds(kPoll);
 }
 
+engine::TimedRoutine TerroristController::awaitAttackDelay() {
+  WaitForAttackDelay = !isFireWhileRunning;
+  co_await pollWhile(&TerroristController::WaitForAttackDelay);
+}
+
+engine::TimedRoutine TerroristController::standUp() {
+  stoped();
+  setBool("isCrouch", false);
+  co_await waitSeconds(0.5f);
+  setFloat("StandingPose", 0.1f);
+}
+
+engine::TimedRoutine TerroristController::reloadAndDuck() {
+  setBool("IsShoot", false);
+  CurrentBehave = Behave::Select;
+  reloadSoundIfIdle();
+  trigger("ReloadTrg");
+  co_await waitSeconds(1);
+  setBool("isCrouch", true);
+}
+
 engine::TimedRoutine TerroristController::reloadIfEmpty(float seconds) {
   if (FireBurst > 0) co_return;
   trigger("ReloadTrg");
@@ -39,10 +60,7 @@ engine::TimedRoutine TerroristController::_reload_and_shoot() {
   for (;;) {
     if (animDead()) co_return;
     CurrentBehave = Behave::Select;
-    stoped();
-    setBool("isCrouch", false);
-    co_await waitSeconds(0.5f);
-    setFloat("StandingPose", 0.1f);
+    co_await standUp();
     CurrentBehave = Behave::AIMING_PLAYER;
     runing("Alert");
     co_await waitSeconds(static_cast<float>(random().range(4, 7)));
@@ -54,19 +72,11 @@ engine::TimedRoutine TerroristController::_reload_and_shoot() {
     co_await waitSeconds(1);
     setBool("isCrouch", true);
     co_await waitSeconds(static_cast<float>(random().range(2, 5)));
-    stoped();
-    setBool("isCrouch", false);
-    co_await waitSeconds(0.5f);
-    setFloat("StandingPose", 0.1f);
+    co_await standUp();
     runing("Alert");
     CurrentBehave = Behave::AIMING_PLAYER;
     co_await waitSeconds(static_cast<float>(random().range(3, 6)));
-    setBool("IsShoot", false);
-    CurrentBehave = Behave::Select;
-    reloadSoundIfIdle();
-    trigger("ReloadTrg");
-    co_await waitSeconds(1);
-    setBool("isCrouch", true);
+    co_await reloadAndDuck();
     co_await waitSeconds(static_cast<float>(random().range(2, 4)));
   }
 }
@@ -93,19 +103,11 @@ engine::TimedRoutine TerroristController::_roaming_standing_shooting() {
       trigger("ReloadTrg");
       continue;
     }
-    stoped();
-    setBool("isCrouch", false);
-    co_await waitSeconds(0.5f);
-    setFloat("StandingPose", 0.1f);
+    co_await standUp();
     runing("Alert");
     CurrentBehave = Behave::AIMING_PLAYER;
     co_await waitSeconds(static_cast<float>(random().range(5, 9)));
-    setBool("IsShoot", false);
-    CurrentBehave = Behave::Select;
-    reloadSoundIfIdle();
-    trigger("ReloadTrg");
-    co_await waitSeconds(1);
-    setBool("isCrouch", true);
+    co_await reloadAndDuck();
     co_await waitSeconds(1);
     setBool("isCrouch", false);
     co_await waitSeconds(0.5f);
@@ -113,12 +115,7 @@ engine::TimedRoutine TerroristController::_roaming_standing_shooting() {
     runing("Alert");
     CurrentBehave = Behave::AIMING_PLAYER;
     co_await waitSeconds(static_cast<float>(random().range(6, 11)));
-    setBool("IsShoot", false);
-    CurrentBehave = Behave::Select;
-    reloadSoundIfIdle();
-    trigger("ReloadTrg");
-    co_await waitSeconds(1);
-    setBool("isCrouch", true);
+    co_await reloadAndDuck();
     co_await waitSeconds(static_cast<float>(random().range(5, 7)));
   }
 }
@@ -127,10 +124,7 @@ engine::TimedRoutine TerroristController::_standing_shooting() {
   for (;;) {
     if (animDead()) co_return;
     setBool("IsShoot", false);
-    stoped();
-    setBool("isCrouch", false);
-    co_await waitSeconds(0.5f);
-    setFloat("StandingPose", 0.1f);
+    co_await standUp();
     setBool("IsShoot", true);
     CurrentBehave = Behave::StandingRoof;
     co_await waitSeconds(static_cast<float>(random().range(4, 6)));
@@ -172,10 +166,7 @@ engine::TimedRoutine TerroristController::RocketLauncherBehaviour() {
 engine::TimedRoutine TerroristController::AggressiveBehaviour() {
   for (;;) {
     if (animDead()) co_return;
-    stoped();
-    setBool("isCrouch", false);
-    co_await waitSeconds(0.5f);
-    setFloat("StandingPose", 0.1f);
+    co_await standUp();
     runing("Alert");
     CurrentBehave = Behave::AggressiveBeh;
     setBool("IsShoot", true);
@@ -196,18 +187,10 @@ engine::TimedRoutine TerroristController::TacticalExpertStatic() {
     CurrentBehave = Behave::AIMING_RANDOM;
     co_await waitSeconds(AlertTime);
   }
-  stoped();
-  setBool("isCrouch", false);
-  co_await waitSeconds(0.5f);
-  setFloat("StandingPose", 0.1f);
+  co_await standUp();
   runing("Alert");
   CurrentBehave = Behave::TacticalShoot;
-  if (isFireWhileRunning) {
-    WaitForAttackDelay = false;
-  } else {
-    WaitForAttackDelay = true;
-    co_await pollWhile(&TerroristController::WaitForAttackDelay);
-  }
+  co_await awaitAttackDelay();
   co_await waitSeconds(static_cast<float>(wholeRange(FireTime)));
   setBool("IsShoot", false);
   co_await MoveStaticAndFire();
@@ -216,12 +199,7 @@ engine::TimedRoutine TerroristController::TacticalExpertStatic() {
 engine::TimedRoutine TerroristController::MoveStaticAndFire() {
   for (;;) {
     stoped();
-    setFloat("Vertical", _walkSpeedAnim);
-    setFloat("Horizontal", 0);
-    setFloat("InputMagnitude", 1);
-    setFloat("StandingPose", 0);
-    setBool("IsStopRU", false);
-    setBool("IsStopLU", false);
+    walkPose();
     if (navAgent) navAgent->speed = 2;
     resumeAgent();
     SetNavMoveWhileFire();

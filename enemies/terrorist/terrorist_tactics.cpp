@@ -125,19 +125,10 @@ engine::TimedRoutine TerroristController::CoverThenAlertAndAttack() {
   for (;;) {
     if (animDead()) co_return;
     stoped();
-    if (!AlertPoints.empty() && navAgent) {
-      const int i = std::clamp(runningIndex, 0, static_cast<int>(AlertPoints.size()) - 1);
-      if (engine::GameObject* p = AlertPoints[static_cast<size_t>(i)].get())
-        navAgent->setDestination(p->transform().position());
-    }
+    headFor(AlertPoints, runningIndex);
     RunningAnim();
     CurrentBehave = Behave::TacticalShoot;
-    if (isFireWhileRunning) {
-      WaitForAttackDelay = false;
-    } else {
-      WaitForAttackDelay = true;
-      co_await pollWhile(&TerroristController::WaitForAttackDelay);
-    }
+    co_await awaitAttackDelay();
     setBool("isCrouch", false);
     co_await waitSeconds(0.5f);
     setFloat("StandingPose", 0.1f);
@@ -145,11 +136,7 @@ engine::TimedRoutine TerroristController::CoverThenAlertAndAttack() {
     setBool("IsShoot", false);
     reloadSoundIfIdle();
     co_await reloadIfEmpty(2);
-    if (!CoverPoints.empty() && navAgent) {
-      const int i = std::clamp(CurrentCoverPoint, 0, static_cast<int>(CoverPoints.size()) - 1);
-      if (engine::GameObject* p = CoverPoints[static_cast<size_t>(i)].get())
-        navAgent->setDestination(p->transform().position());
-    }
+    headFor(CoverPoints, CurrentCoverPoint);
     RunningAnim();
     CurrentBehave = Behave::TacticalMove;
     setBool("IsShoot", false);

@@ -1,7 +1,9 @@
 // Framework characters in play: hearing, sight, the attack on the player,
 // patrols, spawners and death through the character damage.
 
+#include "combat/weapon_effects.h"
 #include "enemies/framework/move_trigger.h"
+#include "engine/audio/audio_system.h"
 #include "engine/physics/rigidbody.h"
 #include "tests/enemies/framework_scene.h"
 
@@ -108,6 +110,110 @@ TEST_F(FrameworkAiTest, EscortTriggersLeadThePlayerLegByLeg) {
   EXPECT_FALSE(first.gameObject().activeSelf());
   EXPECT_FALSE(leader.followed);
   EXPECT_LT(Vector3::distance(leader.transform().position(), {10, 0, -6}), leader.pickNextDestDist);
+}
+
+TEST_F(FrameworkAiTest, AShotLeavesATracerAndAMarkOnAWallButNoImpactOnThePlayer) {
+  spawn("templates/effects/world_effects.json");
+  engine::GameObject& wall = box("Wall", {0, 1.5f, 6}, {8, 3, 0.4f});
+  movePlayer({0, 1, 12});
+  FrameworkAi& ai = character({0, 0, 0});
+  frames(2);
+  WeaponEffects& fx = *WeaponEffects::current(rt);
+  NpcAttack& gun = *ai.NPCAttackComponent;
+  ai.lastVisibleTargetPosition = {0, 1.2f, 6.6f};  // on the far side: the ray reaches the wall
+  gun.fireOneShot();
+  EXPECT_GT(fx.npcTracerParticles->particleCount(), 0) << "a tracer leaves the muzzle";
+  ASSERT_NE(fx.impactObj.get(), nullptr);
+  EXPECT_TRUE(fx.impactObj->activeSelf());
+  int marks = 0;
+  for (engine::Transform* child : wall.transform().children())
+    marks += child->gameObject().activeSelf() ? 1 : 0;
+  EXPECT_EQ(marks, 1) << "the wall keeps a bullet mark";
+  EXPECT_EQ(health(), 100);
+
+  // The player's body takes the damage and shows no impact of its own.
+  engine::destroy(&wall);
+  frames(1);
+  fx.impactObj = nullptr;
+  ai.lastVisibleTargetPosition = player->transform().position();
+  gun.inaccuracy = 0;
+  gun.fireOneShot();
+  EXPECT_LT(health(), 100);
+  EXPECT_EQ(fx.impactObj.get(), nullptr);
+}
+
+TEST_F(FrameworkAiTest, OrdersAreAnsweredStepsAreHeardAndSourcesAreMadeOnce) {
+  auto& audio = rt.system<engine::AudioSystem>();
+  // One-shots played on `source` whose clip name starts with `clip`.
+  auto played = [&](const engine::AudioSource& source, const std::string& clip) {
+    int n = 0;
+    for (const engine::PlayRecord& r : audio.records())
+      n += r.source == source.id() && r.clip.starts_with(clip) ? 1 : 0;
+    return n;
+  };
+  FrameworkAi& ally = character({0, 0, 0}, 0, [&](FrameworkAi& a) {
+    a.factionNum = 1;
+    a.followOnUse = true;
+    a.followFx1 = audio.clip("voice_follow");
+    a.jokeFx = audio.clip("voice_taunt");
+  });
+  movePlayer({0, 1, -3});
+  runFor(1.2f);
+  const size_t sources = ally.gameObject().getComponents<engine::AudioSource>().size();
+  ally.gameObject().setActive(false);
+  ally.gameObject().setActive(true);
+  EXPECT_EQ(ally.gameObject().getComponents<engine::AudioSource>().size(), sources)
+      << "enabled again, it keeps its two sources";
+  ASSERT_TRUE(ally.vocalFx && ally.footstepsFx);
+  runFor(1.2f);
+  ally.commandNpc();
+  EXPECT_TRUE(ally.followPlayer);
+  EXPECT_EQ(played(*ally.vocalFx, "voice_follow"), 1) << "the follow reply";
+
+  EXPECT_EQ(played(*ally.footstepsFx, "footstep"), 0) << "no steps while it stands";
+  movePlayer({0, 1, 20});
+  runFor(2);
+  EXPECT_GE(played(*ally.footstepsFx, "footstep"), 3) << "steps while it runs after the player";
+
+  // Quick presses, 0.1 s apart: the first after a pause only restarts the count, and the
+  // joke comes with the press after jokeActivate more.
+  runFor(2);
+  for (int press = 0; press <= ally.jokeActivate; ++press) {
+    ally.commandNpc();
+    runFor(0.1f);
+  }
+  const float before = ally.jokePlaying;
+  EXPECT_EQ(ally.jokeCount, ally.jokeActivate);
+  ally.commandNpc();
+  EXPECT_GT(ally.jokePlaying, before);
+  EXPECT_EQ(ally.jokeCount, 0);
+}
+
+TEST_F(FrameworkAiTest, AMoveOrderIsAnsweredByOneVoiceHeardEverywhere) {
+  auto& audio = rt.system<engine::AudioSystem>();
+  auto ally = [&](Vector3 at) -> FrameworkAi& {
+    return character(at, 0, [&](FrameworkAi& a) {
+      a.factionNum = 1;
+      a.followPlayer = true;
+      a.moveToFx1 = audio.clip("voice_move");
+    });
+  };
+  FrameworkAi& first = ally({0, 0, 0});
+  FrameworkAi& second = ally({3, 0, 0});
+  frames(2);
+  registry->moveFolowingNpcs({10, 0, 10});
+  int answers = 0;
+  for (const engine::PlayRecord& r : audio.records()) {
+    if (r.clip != "voice_move") continue;
+    ++answers;
+    EXPECT_EQ(r.source, first.vocalFx->id()) << "the first of the group answers";
+    EXPECT_FLOAT_EQ(r.spatialBlend, 0);
+  }
+  EXPECT_EQ(answers, 1);
+  for (FrameworkAi* a : {&first, &second}) {
+    EXPECT_TRUE(a->orderedMove);
+    EXPECT_FALSE(a->followPlayer);
+  }
 }
 
 }  // namespace

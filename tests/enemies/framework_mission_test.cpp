@@ -57,7 +57,7 @@ TEST_F(CompoundMission, CharactersPatrolHearTheGunAttackAndTheirDeathsCount) {
   ASSERT_NE(patrol, nullptr);
   ASSERT_NE(guard, nullptr);
   ASSERT_NE(patrol->NPCRegistryComponent.get(), nullptr) << "found its level's NPC Manager";
-  EXPECT_EQ(patrol->NPCRegistryComponent->Npcs.size(), 2u);
+  EXPECT_EQ(patrol->NPCRegistryComponent->Npcs.size(), 3u) << "two gunmen and the follower";
   const engine::Vector3 from = patrol->transform().position();
   runFor(3);
   EXPECT_TRUE(patrol->isRoutineRunning("Patrol"));
@@ -123,6 +123,32 @@ TEST_F(CompoundMission, TheScriptedRunnerFiresAtThePlayerAndItsKillCounts) {
   }
   EXPECT_TRUE(runner->isDead);
   EXPECT_EQ(gc().level->enemiesKilled, killed + 1);
+}
+
+TEST_F(CompoundMission, TheFollowerFollowsAndAUsePressOnItsBodyOrdersItToStay) {
+  FrameworkAi* ally = character("Follower 1");
+  ASSERT_NE(ally, nullptr);
+  EXPECT_EQ(ally->factionNum, 1);
+  // The gunmen stay out of this: the follower would stop to fight them.
+  for (const char* gunman : {"Patrol 1", "Guard 1"})
+    character(gunman)->gameObject().setActive(false);
+  FPSPlayer& player = *gc()._fpsPlayer;
+  player.transform().setPosition({-12, 1, -14});
+  runFor(8);
+  const engine::Vector3 near = ally->transform().position();
+  EXPECT_LT(engine::Vector3::distance(near, player.transform().position()),
+            2 * ally->pickNextDestDist + 1)
+      << "it came after the player";
+
+  // The use press reaches the brain from the part the player looks at.
+  engine::GameObject& chest =
+      ally->transform().find("Model/Body/hips/spine/ChestHit")->gameObject();
+  EXPECT_GE(chest.sendMessageUpwards("CommandNPC"), 1);
+  EXPECT_FALSE(ally->followPlayer);
+  player.transform().setPosition({-20, 1, -22});
+  runFor(5);
+  EXPECT_LT(engine::Vector3::distance(ally->transform().position(), near), 1.0f) << "it stays";
+  EXPECT_EQ(gc().level->enemiesKilled, 0);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "app/game_types.h"
+#include "combat/weapon_effects.h"
 #include "enemies/framework/framework_ai.h"
+#include "enemies/framework/npc_attack.h"
 #include "enemies/scripted/enemy_base.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
@@ -18,6 +20,7 @@
 #include "engine/ui/ui_system.h"
 #include "mission/game_controller.h"
 #include "player/body/fps_player.h"
+#include "player/body/smooth_mouse_look.h"
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
 #include "tests/support/offscreen_shot.h"
@@ -42,12 +45,30 @@ class CompoundPictures : public ::testing::Test {
   void runFor(float s) {
     for (int i = 0; i < static_cast<int>(s / kFrame + 0.5f); ++i) rt.step(kFrame);
   }
-  void take(const std::string& name) {
+  FrameworkAi* character(const char* name) {
+    for (FrameworkAi* ai : rt.findObjectsOfType<FrameworkAi>())
+      if (ai->gameObject().name() == name) return ai;
+    return nullptr;
+  }
+  void startLevel() {
+    GameConfiguration::checkForDefaultValues();
+    GameConfiguration::setIntegerGameKeyValue("SelectedLevel", 3);
+    auto& scenes = rt.system<engine::SceneManager>();
+    scenes.setBuildList({"scenes/boot.json", "scenes/gameplay.json"});
+    ASSERT_EQ(scenes.loadSceneNow(1), "");
+    engine::InputScriptParse p =
+        engine::parseInputScript("time 4.6 touch 1 tap 640 200\n", "x.input");
+    ASSERT_TRUE(p.script) << p.error;
+    rt.system<engine::InputSystem>().setSource(
+        std::make_unique<engine::ScriptedInputSource>(std::move(*p.script)));
+    runFor(5.0f);
+  }
+  void take(const std::string& name, float dt = kFrame) {
     const std::string path = (dir / name).string();
     std::string result = "not taken";
     rt.system<engine::RenderSystem>().requestScreenshot(
         path, [&result](const std::string& error) { result = error; });
-    for (int i = 0; i < 3 && result == "not taken"; ++i) rt.step(kFrame);
+    for (int i = 0; i < 3 && result == "not taken"; ++i) rt.step(dt);
     ASSERT_EQ(result, "");
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
@@ -68,23 +89,11 @@ class CompoundPictures : public ::testing::Test {
 };
 
 TEST_F(CompoundPictures, APatrolThenTheScriptedEnemies) {
-  GameConfiguration::checkForDefaultValues();
-  GameConfiguration::setIntegerGameKeyValue("SelectedLevel", 3);
-  auto& scenes = rt.system<engine::SceneManager>();
-  scenes.setBuildList({"scenes/boot.json", "scenes/gameplay.json"});
-  ASSERT_EQ(scenes.loadSceneNow(1), "");
-  engine::InputScriptParse p =
-      engine::parseInputScript("time 4.6 touch 1 tap 640 200\n", "x.input");
-  ASSERT_TRUE(p.script) << p.error;
-  rt.system<engine::InputSystem>().setSource(
-      std::make_unique<engine::ScriptedInputSource>(std::move(*p.script)));
-  runFor(5.0f);
+  startLevel();
   FPSPlayer& player = *GameController::current(rt)->_fpsPlayer;
   player.transform().setPosition({0, 1, 0});
   runFor(0.5f);
-  FrameworkAi* patrol = nullptr;
-  for (FrameworkAi* ai : rt.findObjectsOfType<FrameworkAi>())
-    if (ai->gameObject().name() == "Patrol 1") patrol = ai;
+  FrameworkAi* patrol = character("Patrol 1");
   ASSERT_NE(patrol, nullptr);
   EXPECT_TRUE(inView(patrol->transform().position() + engine::Vector3{0, 1, 0}));
   take("framework_patrol.png");
@@ -94,6 +103,40 @@ TEST_F(CompoundPictures, APatrolThenTheScriptedEnemies) {
     seen += inView(e->transform().position() + engine::Vector3{0, 1, 0});
   EXPECT_GE(seen, 2) << "scripted enemies in view";
   take("scripted_enemies.png");
+}
+
+TEST_F(CompoundPictures, AShotsTracerThenTheFollowerBehindThePlayer) {
+  startLevel();
+  FPSPlayer& player = *GameController::current(rt)->_fpsPlayer;
+  FrameworkAi* guard = character("Guard 1");
+  FrameworkAi* ally = character("Follower 1");
+  ASSERT_TRUE(guard && ally);
+  // The guard, near and side-on, shoots across the player's view at the far wall; the moment
+  // after the shot, its flash still lit.
+  player.transform().setPosition({0, 1, -12});
+  guard->stopBehaviour();
+  guard->transform().setPositionAndRotation({-2.5f, 0, -6}, engine::Quaternion::euler(0, 90, 0));
+  runFor(0.3f);
+  guard->lastVisibleTargetPosition = {24, 1.4f, -6};
+  guard->NPCAttackComponent->inaccuracy = 0;
+  guard->NPCAttackComponent->fire();
+  EXPECT_GT(WeaponEffects::current(rt)->npcTracerParticles->particleCount(), 0);
+  rt.step(0.004f);
+  EXPECT_TRUE(guard->NPCAttackComponent->muzzleFlash->activeSelf());
+  EXPECT_TRUE(inView(guard->NPCAttackComponent->muzzleFlash->transform().position()));
+  take("framework_tracer.png", 0.004f);
+
+  // The follower came after the player; turned round, the player sees it close behind.
+  // Alone with it: the gunmen would draw it into a fight.
+  guard->gameObject().setActive(false);
+  character("Patrol 1")->gameObject().setActive(false);
+  player.transform().setPosition({0, 1, -6});
+  runFor(6.0f);
+  for (SmoothMouseLook* look : rt.findObjectsOfType<SmoothMouseLook>()) look->rotationX += 180;
+  runFor(0.3f);
+  EXPECT_TRUE(ally->followPlayer);
+  EXPECT_TRUE(inView(ally->transform().position() + engine::Vector3{0, 1, 0}));
+  take("framework_follower.png");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "enemies/scripted/enemy_base.h"
+#include "enemies/scripted/enemy_controller.h"
 #include "profile/globals.h"
 #include "tests/combat/damage_scene.h"
 
@@ -170,6 +171,9 @@ TEST_F(ScriptedEnemyTest, AFlashBangedStraferKeepsSlidingAndFiresInPlaceAfter) {
   auto& strafer = *e.getComponent<EnemyStrafer>();
   strafer.maxMoveToPos = {4, 0, 0};
   strafer.targetPos = strafer.maxMoveToPos;
+  engine::GameObject& whiteout = scene().createObject("Whiteout");
+  whiteout.setActive(false);
+  gc->falseEffectObj = &whiteout;
   e.sawPlayerInRange(&player->gameObject());
   runFor(0.7f);
   ASSERT_TRUE(strafer.canMove);
@@ -177,10 +181,126 @@ TEST_F(ScriptedEnemyTest, AFlashBangedStraferKeepsSlidingAndFiresInPlaceAfter) {
   const float x = e.transform().position().x;
   runFor(0.5f);
   EXPECT_NE(e.transform().position().x, x) << "it slides on while blind";
+  EXPECT_TRUE(whiteout.activeSelf()) << "the player sees the bang's whiteout";
   runFor(2.0f);
   EXPECT_FALSE(e.isFlashed);
   EXPECT_TRUE(strafer.isCallPending("Fire"));
   EXPECT_FALSE(strafer.isCallPending("startStrafing"));
+}
+
+// The other family, built as level design would: the enemy with a bullet
+// point at chest height and a body part, its sidestep beside it.
+class EnemyControllerTest : public ScriptedEnemyTest {
+ protected:
+  EnemyController& controller(bool withRun = false) {
+    engine::GameObject& root = scene().createObject("Gunman");
+    root.transform().setRotation(engine::Quaternion::euler(0, 180, 0));
+    engine::GameObject& muzzle = scene().createObject("BulletPoint");
+    muzzle.transform().setParent(&root.transform(), false);
+    muzzle.transform().setLocalPosition({0, 1.5f, 0.5f});
+    engine::GameObject& flash = scene().createObject("Flash");
+    flash.transform().setParent(&muzzle.transform(), false);
+    flash.setActive(false);
+    engine::GameObject& body = box("BodyHit", {0, 1, 0}, {0.5f, 1.8f, 0.5f}, kLayerCharacters);
+    body.transform().setParent(&root.transform(), true);
+    auto& movement = root.addComponent<EnemyMovementController>();
+    movement.maxMoveTo = {4, 0, 0};
+    movement.movementSpeed = 2;
+    auto& e = root.addComponent<EnemyController>();
+    e.bulletPoint = &muzzle;
+    e.fireSpeed = 0.4f;
+    e.enemyMovement = &movement;
+    e.colliders = {body.getComponent<engine::Collider>()};
+    if (withRun) {
+      auto& run = root.addComponent<EnemyRunningController>();
+      run.moveToPoints = {{0, 0, 0}, {3, 0, 0}};
+      run.firstRunDelay = 0.5f;
+      e.enemyRunning = &run;
+      e.cantMove = true;
+    }
+    frames(1);
+    return e;
+  }
+  engine::GameObject& whiteout() {
+    engine::GameObject& w = scene().createObject("Whiteout");
+    w.setActive(false);
+    gc->falseEffectObj = &w;
+    return w;
+  }
+};
+
+TEST_F(EnemyControllerTest, SidestepsFiresInThePausesAndDiesOnceOfItsHits) {
+  player->transform().setPosition({0, 1, -12});
+  EnemyController& e = controller();
+  EnemyMovementController& movement = *e.enemyMovement;
+  e.sawPlayerInRange(&player->gameObject());
+  runFor(1.0f);
+  EXPECT_TRUE(movement.canMove);
+  EXPECT_GT(e.transform().position().x, 0.5f) << "it sidesteps";
+  runFor(1.2f);  // "stopAndFire" came after 1.5 to 2 s
+  EXPECT_FALSE(movement.canMove);
+  EXPECT_TRUE(e.isCallPending("fireAtPlayer"));
+  EXPECT_TRUE(e.isCallPending("startMovingAgain"));
+  runFor(1.6f);
+  EXPECT_LT(player->hitPoints, 100) << "shots in the pause met the player";
+  EXPECT_FALSE(e.isCallPending("fireAtPlayer") && movement.canMove) << "no fire while moving";
+
+  const int killed = kills();
+  e.takeHit(2, nullptr, {0, 0, 1});
+  e.takeHit(2, nullptr, {0, 0, 1});
+  e.takeHit(2, nullptr, {0, 0, 1});
+  EXPECT_TRUE(e.isDead);
+  EXPECT_EQ(kills(), killed + 1);
+  EXPECT_FALSE(movement.canMove);
+  EXPECT_FALSE(e.isCallPending("fireAtPlayer") || e.isCallPending("stopAndFire") ||
+               e.isCallPending("startMovingAgain"));
+  EXPECT_FALSE(e.colliders.front()->enabled());
+}
+
+TEST_F(EnemyControllerTest, AFlashBangBlindsItShowsTheWhiteoutAndItMovesAgainAfter) {
+  player->transform().setPosition({0, 1, -12});
+  engine::GameObject& white = whiteout();
+  EnemyController& e = controller();
+  e.sawPlayerInRange(&player->gameObject());
+  runFor(1.0f);
+  e.hitByFlash({0, 0, 15});  // 2 s of blindness
+  EXPECT_TRUE(e.isFlashed);
+  EXPECT_EQ(e.target.get(), nullptr);
+  EXPECT_FALSE(e.enemyMovement->canMove);
+  e.sawPlayerInRange(&player->gameObject());
+  EXPECT_EQ(e.target.get(), nullptr) << "blind, it notices nobody";
+  runFor(1.6f);
+  EXPECT_TRUE(white.activeSelf());
+  runFor(0.5f);
+  EXPECT_FALSE(e.isFlashed);
+  EXPECT_EQ(e.target.get(), &player->gameObject());
+  EXPECT_TRUE(e.enemyMovement->canMove) << "back to its sidestep";
+  EXPECT_TRUE(e.isCallPending("stopAndFire"));
+
+  // The dead are past blinding.
+  e.takeHit(10, nullptr, {});
+  e.hitByFlash({0, 0, 1});
+  EXPECT_FALSE(e.isFlashed);
+}
+
+TEST_F(EnemyControllerTest, ARunnerRunsToItsNextPointOnEachSightingAndCyclesBack) {
+  player->transform().setPosition({0, 1, -12});
+  EnemyController& e = controller(true);
+  EnemyRunningController& run = *e.enemyRunning;
+  e.sawPlayerInRange(&player->gameObject());
+  EXPECT_TRUE(e.isRunning);
+  runFor(2.0f);
+  EXPECT_EQ(run.currentPointIndex, 1);
+  EXPECT_FALSE(e.isRunning);
+  EXPECT_LT(Vector3::distance(e.transform().position(), {3, 0, 0}), 0.11f);
+  EXPECT_FALSE(e.isCallPending("fireAtPlayer")) << "the run schedules no shots";
+  e.sawPlayerInRange(&player->gameObject());
+  EXPECT_EQ(run.currentPointIndex, 0) << "past the last point: back to the first";
+  runFor(0.4f);
+  EXPECT_LT(Vector3::distance(e.transform().position(), {3, 0, 0}), 0.11f)
+      << "the first point waits firstRunDelay";
+  runFor(2.0f);
+  EXPECT_LT(Vector3::distance(e.transform().position(), {0, 0, 0}), 0.11f);
 }
 
 }  // namespace
