@@ -34,6 +34,10 @@ float stick(SDL_GameController* pad, SDL_GameControllerAxis axis, bool invert) {
   const float out = std::fabs(v) < kStickDeadZone ? 0.0f : math::clamp(v, -1.0f, 1.0f);
   return invert ? -out : out;
 }
+
+float trigger(SDL_GameController* pad, SDL_GameControllerAxis axis) {
+  return math::clamp(SDL_GameControllerGetAxis(pad, axis) / 32767.0f, 0.0f, 1.0f);
+}
 }  // namespace
 
 struct SdlInputSource::Pad {
@@ -81,6 +85,10 @@ void SdlInputSource::handleEvent(const void* sdlEvent) {
           Vector2{static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)};
       if (auto it = fingers_.find(kMouseFinger); it != fingers_.end() && it->second.down)
         it->second.position = mouse_;
+      break;
+    case SDL_MOUSEWHEEL:
+      wheel_ += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+      device_ = InputDevice::Mouse;
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
@@ -136,8 +144,26 @@ void SdlInputSource::poll(const InputClock&, InputFrame& out) {
   constexpr float kPixelsPerAxis = 20.0f;
   out.axes.push_back({"Mouse X", math::clamp(mouseMotion_.x / kPixelsPerAxis, -1.0f, 1.0f)});
   out.axes.push_back({"Mouse Y", math::clamp(mouseMotion_.y / kPixelsPerAxis, -1.0f, 1.0f)});
+  out.mouseMotion = mouseMotion_;
+  out.wheel = wheel_;
+  out.device = device_;
   mouseMotion_ = {};
+  wheel_ = 0;
   if (SDL_GameController* pad = pad_->controller) {
+    for (int b = 0; b < kPadButtonCount; ++b)
+      out.padButtons[static_cast<size_t>(b)] =
+          SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(b)) != 0;
+    out.axes.push_back(
+        {std::string(axes::kPadLeftX), stick(pad, SDL_CONTROLLER_AXIS_LEFTX, false)});
+    out.axes.push_back({std::string(axes::kPadLeftY), stick(pad, SDL_CONTROLLER_AXIS_LEFTY, true)});
+    out.axes.push_back(
+        {std::string(axes::kPadRightX), stick(pad, SDL_CONTROLLER_AXIS_RIGHTX, false)});
+    out.axes.push_back(
+        {std::string(axes::kPadRightY), stick(pad, SDL_CONTROLLER_AXIS_RIGHTY, true)});
+    out.axes.push_back(
+        {std::string(axes::kPadLeftTrigger), trigger(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT)});
+    out.axes.push_back(
+        {std::string(axes::kPadRightTrigger), trigger(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)});
     out.axes.push_back({std::string(axes::kMoveX), stick(pad, SDL_CONTROLLER_AXIS_LEFTX, false)});
     out.axes.push_back({std::string(axes::kMoveY), stick(pad, SDL_CONTROLLER_AXIS_LEFTY, true)});
     out.axes.push_back({std::string(axes::kLookX), stick(pad, SDL_CONTROLLER_AXIS_RIGHTX, false)});

@@ -42,6 +42,8 @@ class SdlInputSource final : public InputSource {
   std::map<int, Finger> fingers_;
   Vector2 mouse_;
   Vector2 mouseMotion_;
+  float wheel_ = 0;
+  InputDevice device_ = InputDevice::None;
   struct Pad;
   std::unique_ptr<Pad> pad_;
 };

@@ -78,7 +78,8 @@ TEST(InputSystem, RecordsWhatItPlays) {
   for (int i = 0; i < 4; ++i) rt.step(kFrame);
   input.setRecorder(nullptr);
   EXPECT_EQ(recorder.text(),
-            "# recorded input\nframe 1 touch 3 down 10 20\nframe 2 touch 3 up 10 20\n");
+            "# recorded input\nframe 1 device touch\nframe 1 touch 3 down 10 20\n"
+            "frame 2 touch 3 up 10 20\n");
 }
 
 }  // namespace
