@@ -6,29 +6,11 @@
 // the touch that brings the controls back also presses the one it lands on.
 #include <vector>
 
-#include "engine/core/math.h"
 #include "engine/core/runtime.h"
+#include "engine/input/input_state.h"
 #include "engine/ui/canvas.h"
 
-namespace engine {
-class InputState;
-}  // namespace engine
-
 namespace kestrel {
-
-enum class InputDevice { Touch, MouseAndKeys, Pad };
-
-// The device that last spoke, from one frame of input at a time.
-class LastDeviceWatch {
- public:
-  InputDevice update(const engine::InputState& input);
-  InputDevice device() const { return device_; }
-
- private:
-  InputDevice device_ = InputDevice::Touch;
-  engine::Vector2 mouse_;
-  bool mouseSeen_ = false;
-};
 
 class TouchControlsFade : public engine::System {
  public:
@@ -37,6 +19,7 @@ class TouchControlsFade : public engine::System {
   static constexpr float kFadeInSeconds = 0.15f;
 
   explicit TouchControlsFade(engine::Runtime& runtime) : System(runtime) {}
+  // After the input (-1000), before the UI routes the touches (-900).
   int order() const override { return -950; }
   void beginFrame() override;
 
@@ -44,7 +27,8 @@ class TouchControlsFade : public engine::System {
   // fade keeps its opacity whatever the device.
   void add(engine::CanvasGroup& group, float opacity, bool fades);
 
-  InputDevice device() const { return watch_.device(); }
+  // Whether the device that spoke last leaves the controls on the screen.
+  static bool showsTouchControls(engine::InputDevice device);
   // 1 shown, 0 gone.
   float visibility() const { return visibility_; }
 
@@ -56,7 +40,6 @@ class TouchControlsFade : public engine::System {
   };
   void applyAlphas();
 
-  LastDeviceWatch watch_;
   float visibility_ = 1;
   std::vector<Entry> entries_;
 };

@@ -13,7 +13,6 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
-#include "hud/touch_controls_fade.h"
 #include "hud/ui_controller.h"
 #include "player/body/input_control.h"
 #include "profile/game_configuration.h"
@@ -161,22 +160,22 @@ TEST_F(StoredTouchLayout, TouchButtonsFadeForKeysMouseOrPadAndTheFirstTouchPress
   GameConfiguration::setStringGameKeyValue(TouchLayout::kKey, "1;fire=400,300,100,70");
   loadGameplay();
   startMission();
-  TouchControlsFade& fade = rt.system<TouchControlsFade>();
-  EXPECT_EQ(fade.device(), InputDevice::Touch);
+  auto device = [&] { return rt.system<engine::InputSystem>().state().lastDevice(); };
+  EXPECT_EQ(device(), engine::InputDevice::Touch);
   EXPECT_FLOAT_EQ(alphaOf("FireButton"), 0.7f);
 
   struct Case {
     const char* script;
-    InputDevice device;
+    engine::InputDevice device;
   };
-  const Case speakers[] = {{"frame 0 key tap W\n", InputDevice::MouseAndKeys},
-                           {"frame 0 mouse move 300 300\n", InputDevice::MouseAndKeys},
-                           {"frame 0 axis \"Joystick Move Y\" 1\n", InputDevice::Pad}};
+  const Case speakers[] = {{"frame 0 key tap W\n", engine::InputDevice::Keyboard},
+                           {"frame 0 mouse move 300 300\n", engine::InputDevice::Mouse},
+                           {"frame 0 pad tap A\n", engine::InputDevice::Pad}};
   InputControl& input = *rt.findObjectOfType<InputControl>();
   for (const Case& c : speakers) {
     play(c.script);
     frames(15);
-    EXPECT_EQ(fade.device(), c.device) << c.script;
+    EXPECT_EQ(device(), c.device) << c.script;
     EXPECT_GT(alphaOf("FireButton"), 0.0f) << "fading, not gone at once";
     frames(15);
     EXPECT_FLOAT_EQ(alphaOf("FireButton"), 0.0f) << c.script;
@@ -187,9 +186,9 @@ TEST_F(StoredTouchLayout, TouchButtonsFadeForKeysMouseOrPadAndTheFirstTouchPress
         << "a faded button takes no clicks";
 
     // The touch that brings them back presses the button it lands on.
-    play("frame 0 axis \"Joystick Move Y\" 0\nframe 0 touch 3 down 400 300\n");
+    play("frame 0 touch 3 down 400 300\n");
     frames(1);
-    EXPECT_EQ(fade.device(), InputDevice::Touch);
+    EXPECT_EQ(device(), engine::InputDevice::Touch);
     EXPECT_TRUE(input.fireHold) << c.script;
     frames(10);
     EXPECT_FLOAT_EQ(alphaOf("FireButton"), 0.7f);
