@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -217,6 +218,9 @@ TouchLayoutEditor::Item* TouchLayoutEditor::selectedItem() {
 
 void TouchLayoutEditor::select(Item* item) {
   selected_ = item ? static_cast<int>(item - items_.data()) : -1;
+  // The control in hand is drawn over the others it passes.
+  if (TouchLayoutPreview* preview = item ? item->preview.get() : nullptr)
+    preview->transform().setSiblingIndex(std::numeric_limits<int>::max());
   showSelection();
   updateToolbar();
 }

@@ -22,7 +22,7 @@ namespace {
 
 using engine::Vector2;
 
-constexpr const char* kEditorPath = "MenuRoot/SettingsScreen/TouchLayoutEditor";
+constexpr const char* kEditorPath = "MenuRoot/TouchLayoutEditor";
 
 std::string at(Vector2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
