@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
@@ -136,6 +137,14 @@ TEST_F(StoredTouchLayout, StoredPlacesSizesAndOpacitiesReachTheControlsAndWhatGo
   EXPECT_FLOAT_EQ(alphaOf("NoMapButton"), 0.6f);
   expectAt(rectOf("FireButton"), {1170, 270}, {160, 160}, "a control the layout leaves alone");
   EXPECT_FLOAT_EQ(alphaOf("FireButton"), 1.0f);
+}
+
+TEST_F(StoredTouchLayout, OnAWideScreenAControlSitsAtTheSameFractionOfTheScreen) {
+  rt.system<engine::RenderSystem>().setHeadlessScreenSize({1680, 720});
+  rt.system<engine::UISystem>().setScreenSize({1680, 720});
+  GameConfiguration::setStringGameKeyValue(TouchLayout::kKey, "1;fire=320,180,100,100");
+  loadGameplay();
+  expectAt(rectOf("FireButton"), {420, 180}, {160, 160}, "a quarter across, a quarter up");
 }
 
 TEST_F(StoredTouchLayout, ABadStoredLayoutIsLoggedByKeyAndTheHudKeepsItsOwnLayout) {

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "hud/ui_controller.h"
 #include "menus/touch_layout_editor.h"
@@ -138,6 +140,19 @@ TEST_F(LayoutEditor, ABadStoredLayoutOpensAsTheDefaultAndStaysUntilReplaced) {
   EXPECT_TRUE(editor().layout().empty());
   EXPECT_NEAR(centerOf("FireButton").x, 1170, 0.5f);
   EXPECT_EQ(GameConfiguration::getStringGameKeyValue(TouchLayout::kKey), "1;fire=9999,0,100,100");
+}
+
+// A layout keeps its controls at the same fraction of any screen: what the
+// editor shows on a wide screen is what the HUD shows there.
+TEST_F(LayoutEditor, OnAWideScreenTheLayoutIsKeptAsFractionsOfTheScreen) {
+  rt->system<engine::RenderSystem>().setHeadlessScreenSize({1680, 720});
+  rt->system<engine::UISystem>().setScreenSize({1680, 720});
+  open();
+  drag(centerOf("FireButton"), {420, 180});
+  toolbar("Save");
+  EXPECT_EQ(GameConfiguration::getStringGameKeyValue(TouchLayout::kKey), "1;fire=320,180,100,100");
+  press("MenuRoot/SettingsScreen/TouchLayout");
+  EXPECT_NEAR(centerOf("FireButton").x, 420, 0.5f);
 }
 
 // The previews are the HUD's controls: the same places and sizes, so what the
