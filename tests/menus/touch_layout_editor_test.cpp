@@ -105,6 +105,14 @@ TEST_F(LayoutEditor, SizeAndOpacityStopAtTheirLimitsAndADragCannotLeaveTheScreen
   EXPECT_EQ(placed(TouchControl::Walk).sizePercent, TouchLayout::kMinSize);
 }
 
+TEST_F(LayoutEditor, AControlLeftUnderTheToolbarCanStillBeTakenOut) {
+  open();
+  drag(centerOf("PauseButton"), {640, 410});  // under the toolbar's size read-out
+  EXPECT_EQ(placed(TouchControl::Pause).y, 410);
+  drag({640, 410}, {640, 600});
+  EXPECT_EQ(placed(TouchControl::Pause).y, 600) << "taken through the toolbar's background";
+}
+
 TEST_F(LayoutEditor, SaveSurvivesARestartCancelKeepsTheStoredLayoutResetClearsIt) {
   open();
   drag(centerOf("FireButton"), {400, 300});
