@@ -8,6 +8,7 @@
 #include "hud/effects/hud_text_effect_controller.h"
 #include "hud/effects/small_effects.h"
 #include "hud/effects/ui_element_animation_controller.h"
+#include "hud/touch_controls_layout.h"
 #include "hud/ui_controller.h"
 
 namespace kestrel {
@@ -28,6 +29,7 @@ void registerHudTypes() {
   r.ensure<CamBlurController>();
   r.ensure<TimeScaleSetter>();
   r.ensure<PlaySounds>();
+  r.ensure<TouchControlsLayout>();
 }
 
 }  // namespace kestrel

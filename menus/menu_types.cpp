@@ -9,6 +9,7 @@
 #include "menus/menu_prompts.h"
 #include "menus/policy_ui.h"
 #include "menus/rate_us_popup.h"
+#include "menus/touch_layout_editor.h"
 #include "menus/ui_level_selection.h"
 #include "menus/ui_loading.h"
 #include "menus/ui_main.h"
@@ -39,6 +40,8 @@ void registerMenuTypes() {
   types.ensure<PolicyUIButton>();
   types.ensure<RateUsPopup>();
   types.ensure<LevelBtnController>();
+  types.ensure<TouchLayoutPreview>();
+  types.ensure<TouchLayoutEditor>();
 }
 
 }  // namespace kestrel

@@ -21,13 +21,31 @@ std::string_view touchPhaseName(TouchPhase phase) {
   return "";
 }
 
-void InputFrame::clear() {
-  touches.clear();
-  axes.clear();
-  keys.reset();
-  mouseButtons.reset();
-  mousePosition = {};
+std::string_view inputDeviceName(InputDevice device) {
+  switch (device) {
+    case InputDevice::None:
+      return "none";
+    case InputDevice::Touch:
+      return "touch";
+    case InputDevice::Mouse:
+      return "mouse";
+    case InputDevice::Keyboard:
+      return "keyboard";
+    case InputDevice::Pad:
+      return "pad";
+  }
+  return "";
 }
+
+std::optional<InputDevice> inputDeviceFromName(std::string_view name) {
+  for (InputDevice d : {InputDevice::None, InputDevice::Touch, InputDevice::Mouse,
+                        InputDevice::Keyboard, InputDevice::Pad}) {
+    if (inputDeviceName(d) == name) return d;
+  }
+  return std::nullopt;
+}
+
+void InputFrame::clear() { *this = InputFrame{}; }
 
 namespace {
 
@@ -39,6 +57,11 @@ Vector2 finitePosition(Vector2 p, Vector2 fallback) {
 }
 
 float clampAxis(float v) { return math::clamp(math::finiteOr(v, 0.0f), -1.0f, 1.0f); }
+
+Vector2 finiteOrZero(Vector2 v) { return {math::finiteOr(v.x, 0.0f), math::finiteOr(v.y, 0.0f)}; }
+Vector3 finiteOrZero(Vector3 v) {
+  return {math::finiteOr(v.x, 0.0f), math::finiteOr(v.y, 0.0f), math::finiteOr(v.z, 0.0f)};
+}
 
 }  // namespace
 
@@ -114,6 +137,16 @@ void InputState::beginFrame(const InputFrame& frame, float deltaTime) {
   buttonsUp_ = buttons_ & ~frame.mouseButtons;
   buttons_ = frame.mouseButtons;
   mousePosition_ = finitePosition(frame.mousePosition, mousePosition_);
+  mouseMotion_ = finiteOrZero(frame.mouseMotion);
+  wheel_ = math::finiteOr(frame.wheel, 0.0f);
+  padDown_ = frame.padButtons & ~pad_;
+  padUp_ = pad_ & ~frame.padButtons;
+  pad_ = frame.padButtons;
+  hasGyro_ = frame.hasGyro;
+  gyro_ = hasGyro_ ? finiteOrZero(frame.gyro) : Vector3{};
+  if (frame.device != InputDevice::None) lastDevice_ = frame.device;
+  focusLost_ = frame.focusLost;
+  focusGained_ = frame.focusGained;
 }
 
 void InputState::reset() { *this = InputState{}; }

@@ -1,5 +1,5 @@
 #pragma once
-// The input of one frame: touches, named pad axes, keys and mouse buttons.
+// The input of one frame: touches, named axes, keys, the mouse, a pad and its gyro.
 //
 // A source (the window's live devices, or a script) reports once per frame what is held
 // right now; InputState turns that into phases, position changes and pressed/released
@@ -9,6 +9,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,7 +26,23 @@ inline constexpr std::string_view kMoveX = "Joystick Move X";
 inline constexpr std::string_view kMoveY = "Joystick Move Y";
 inline constexpr std::string_view kLookX = "Joystick Look X";
 inline constexpr std::string_view kLookY = "Joystick Look Y";
+// A game controller's sticks (-1..1, right and up positive) and triggers (0..1).
+inline constexpr std::string_view kPadLeftX = "Pad Left X";
+inline constexpr std::string_view kPadLeftY = "Pad Left Y";
+inline constexpr std::string_view kPadRightX = "Pad Right X";
+inline constexpr std::string_view kPadRightY = "Pad Right Y";
+inline constexpr std::string_view kPadLeftTrigger = "Pad Left Trigger";
+inline constexpr std::string_view kPadRightTrigger = "Pad Right Trigger";
+// Pointer motion of the frame as a -1..1 axis, 20 pixels to the full axis.
+inline constexpr std::string_view kMouseX = "Mouse X";
+inline constexpr std::string_view kMouseY = "Mouse Y";
 }  // namespace axes
+
+// The kind of device a player last used.
+enum class InputDevice : std::uint8_t { None, Touch, Mouse, Keyboard, Pad };
+// "none", "touch", "mouse", "keyboard", "pad".
+std::string_view inputDeviceName(InputDevice device);
+std::optional<InputDevice> inputDeviceFromName(std::string_view name);
 
 enum class TouchPhase : std::uint8_t { Began, Moved, Stationary, Ended, Cancelled };
 std::string_view touchPhaseName(TouchPhase phase);
@@ -67,6 +84,17 @@ struct InputFrame {
   std::bitset<kKeyCount> keys;
   std::bitset<kMouseButtonCount> mouseButtons;
   Vector2 mousePosition;  // pixels
+  Vector2 mouseMotion;    // pixels moved in this frame, y up; reported while captured too
+  float wheel = 0;        // wheel steps in this frame; positive rolls away from the player
+  std::bitset<kPadButtonCount> padButtons;
+  // Rate of turn in rad/s about the pad's x (pitch, positive tips its far edge up), y (yaw,
+  // positive turns left) and z (roll) axes; only meaningful when `hasGyro`.
+  Vector3 gyro;
+  bool hasGyro = false;
+  // The device that spoke last, as of this frame; None leaves the previous answer.
+  InputDevice device = InputDevice::None;
+  bool focusLost = false;    // the window lost the keyboard focus since the last frame
+  bool focusGained = false;  // ... or got it back
 
   void clear();
 };
@@ -79,11 +107,22 @@ struct InputClock {
   float deltaTime = 0;
 };
 
+// A shake of the pad: the low-frequency (heavy) and high-frequency (light) motors, 0..1.
+struct Rumble {
+  float low = 0;
+  float high = 0;
+  float seconds = 0;
+};
+
 class InputSource {
  public:
   virtual ~InputSource() = default;
   // Fills `out` (already cleared) with the state of this frame.
   virtual void poll(const InputClock& clock, InputFrame& out) = 0;
+  // Devices that can, shake; the rest ignore it.
+  virtual void rumble(const Rumble&) {}
+  // Captured: the pointer is hidden and held, and only its motion is reported.
+  virtual void setPointerCaptured(bool) {}
 };
 
 class InputState {
@@ -115,6 +154,25 @@ class InputState {
   bool mouseButtonDown(MouseButton b) const { return buttonsDown_.test(index(b)); }
   bool mouseButtonUp(MouseButton b) const { return buttonsUp_.test(index(b)); }
   Vector2 mousePosition() const { return mousePosition_; }
+  // Pixels the mouse moved this frame, y up; also while the pointer is captured.
+  Vector2 mouseMotion() const { return mouseMotion_; }
+  // Wheel steps this frame; positive rolls away from the player.
+  float wheel() const { return wheel_; }
+
+  bool padButton(PadButton b) const { return pad_.test(index(b)); }
+  bool padButtonDown(PadButton b) const { return padDown_.test(index(b)); }
+  bool padButtonUp(PadButton b) const { return padUp_.test(index(b)); }
+  bool anyPadButton() const { return pad_.any(); }
+
+  // rad/s about x (pitch), y (yaw, positive turns left) and z (roll); zero without a gyro.
+  Vector3 gyroRate() const { return gyro_; }
+  bool hasGyro() const { return hasGyro_; }
+
+  // The device the player used last (None until one is used).
+  InputDevice lastDevice() const { return lastDevice_; }
+  // The window lost (or regained) the keyboard focus just before this frame.
+  bool focusLost() const { return focusLost_; }
+  bool focusGained() const { return focusGained_; }
 
   // Frames begun since construction or reset.
   std::int64_t frameCount() const { return frameCount_; }
@@ -122,6 +180,7 @@ class InputState {
  private:
   static std::size_t index(Key k) { return static_cast<std::size_t>(k); }
   static std::size_t index(MouseButton b) { return static_cast<std::size_t>(b); }
+  static std::size_t index(PadButton b) { return static_cast<std::size_t>(b); }
   static float find(const std::vector<AxisValue>& list, std::string_view name, bool& found);
 
   std::vector<Touch> touches_;
@@ -130,7 +189,14 @@ class InputState {
   std::vector<AxisValue> virtualAxes_;
   std::bitset<kKeyCount> keys_, keysDown_, keysUp_;
   std::bitset<kMouseButtonCount> buttons_, buttonsDown_, buttonsUp_;
+  std::bitset<kPadButtonCount> pad_, padDown_, padUp_;
   Vector2 mousePosition_;
+  Vector2 mouseMotion_;
+  float wheel_ = 0;
+  Vector3 gyro_;
+  bool hasGyro_ = false;
+  InputDevice lastDevice_ = InputDevice::None;
+  bool focusLost_ = false, focusGained_ = false;
   std::int64_t frameCount_ = 0;
 };
 

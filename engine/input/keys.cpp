@@ -20,6 +20,14 @@ constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
 constexpr std::array<std::string_view, kMouseButtonCount> kMouseButtonNames = {"left", "right",
                                                                                "middle"};
 
+// clang-format off
+constexpr std::array<std::string_view, kPadButtonCount> kPadButtonNames = {
+    "A", "B", "X", "Y", "Back", "Guide", "Start", "LeftStick", "RightStick",
+    "LeftShoulder", "RightShoulder", "DpadUp", "DpadDown", "DpadLeft", "DpadRight",
+    "Misc", "Paddle1", "Paddle2", "Paddle3", "Paddle4", "Touchpad",
+};
+// clang-format on
+
 constexpr char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
@@ -28,6 +36,14 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+template <std::size_t N>
+int findName(const std::array<std::string_view, N>& names, std::string_view name) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (equalsIgnoreCase(names[i], name)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -57,6 +73,18 @@ std::optional<MouseButton> mouseButtonFromName(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+std::string_view padButtonName(PadButton button) {
+  const int i = static_cast<int>(button);
+  return i >= 0 && i < kPadButtonCount ? kPadButtonNames[static_cast<std::size_t>(i)]
+                                       : std::string_view{};
+}
+
+std::optional<PadButton> padButtonFromName(std::string_view name) {
+  const int i = findName(kPadButtonNames, name);
+  if (i < 0) return std::nullopt;
+  return static_cast<PadButton>(i);
 }
 
 }  // namespace engine

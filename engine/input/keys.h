@@ -1,5 +1,5 @@
 #pragma once
-// Keyboard keys and mouse buttons, and the names input scripts use for them.
+// Keyboard keys, mouse buttons and pad buttons, and the names input scripts use for them.
 
 #include <cstdint>
 #include <optional>
@@ -32,5 +32,21 @@ std::optional<Key> keyFromName(std::string_view name);
 // "left", "right", "middle".
 std::string_view mouseButtonName(MouseButton button);
 std::optional<MouseButton> mouseButtonFromName(std::string_view name);
+
+// A game controller's buttons by position, in SDL's game controller order: A is the bottom
+// face button, B the right, X the left, Y the top, whatever the pad prints on them.
+enum class PadButton : std::uint8_t {
+  // clang-format off
+  A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+  DpadUp, DpadDown, DpadLeft, DpadRight, Misc, Paddle1, Paddle2, Paddle3, Paddle4, Touchpad,
+  // clang-format on
+  Count
+};
+inline constexpr int kPadButtonCount = static_cast<int>(PadButton::Count);
+
+// The enumerator's own spelling: "A", "LeftShoulder", "DpadUp", "Paddle1", ...
+std::string_view padButtonName(PadButton button);
+// Case-insensitive; empty for an unknown name.
+std::optional<PadButton> padButtonFromName(std::string_view name);
 
 }  // namespace engine

@@ -250,14 +250,24 @@ bool parseKey(LineParser& p, InputScriptEvent& e, std::vector<InputScriptEvent>&
   return true;
 }
 
-// mouse down|up BUTTON [X Y] | move X Y
+// mouse down|up BUTTON [X Y] | move X Y | motion DX DY | wheel N
 bool parseMouse(LineParser& p, InputScriptEvent& e, std::vector<InputScriptEvent>& out) {
   std::string verb;
-  if (!p.word(verb, "down, up or move") || !notRanged(p, e, "mouse")) return false;
+  if (!p.word(verb, "down, up, move, motion or wheel")) return false;
+  if (verb == "motion") {
+    e.op = Op::MouseMotion;
+    if (!p.number(e.a.x, "dx (pixels)") || !p.number(e.a.y, "dy (pixels)")) return false;
+    out.push_back(e);
+    return true;
+  }
+  if (!notRanged(p, e, "mouse " + verb)) return false;
   if (verb == "move") {
     e.op = Op::MouseMove;
     e.hasPosition = true;
     if (!p.point(e.a)) return false;
+  } else if (verb == "wheel") {
+    e.op = Op::MouseWheel;
+    if (!p.number(e.value, "wheel steps")) return false;
   } else if (verb == "down" || verb == "up") {
     e.op = verb == "down" ? Op::MouseDown : Op::MouseUp;
     std::string name;
@@ -276,12 +286,86 @@ bool parseMouse(LineParser& p, InputScriptEvent& e, std::vector<InputScriptEvent
   return true;
 }
 
+// pad down|up|tap BUTTON
+bool parsePad(LineParser& p, InputScriptEvent& e, std::vector<InputScriptEvent>& out) {
+  std::string verb, name;
+  if (!p.word(verb, "down, up or tap") || !notRanged(p, e, "pad")) return false;
+  if (!p.word(name, "a pad button name")) return false;
+  const std::optional<PadButton> button = padButtonFromName(name);
+  if (!button) return p.fail(fmt::format("unknown pad button '{}'", name));
+  e.id = static_cast<int>(*button);
+  if (verb == "down" || verb == "tap") {
+    e.op = Op::PadDown;
+    if (verb == "tap") {
+      out.push_back(e);
+      e.op = Op::PadUp;
+    }
+  } else if (verb == "up") {
+    e.op = Op::PadUp;
+  } else {
+    return p.fail(fmt::format("unknown pad action '{}'", verb));
+  }
+  out.push_back(e);
+  return true;
+}
+
+// gyro X Y Z | gyro none
+bool parseGyro(LineParser& p, InputScriptEvent& e, std::vector<InputScriptEvent>& out) {
+  if (!notRanged(p, e, "gyro")) return false;
+  if (p.peekWord("none")) {
+    p.expectWord("none");
+    e.op = Op::GyroNone;
+  } else {
+    // Beyond any gyro's range: a typo rather than a turn.
+    constexpr float kMostRate = 1000;  // rad/s
+    e.op = Op::Gyro;
+    if (!p.number(e.rate.x, "the x rate (rad/s)") || !p.number(e.rate.y, "the y rate (rad/s)") ||
+        !p.number(e.rate.z, "the z rate (rad/s)"))
+      return false;
+    for (float v : {e.rate.x, e.rate.y, e.rate.z}) {
+      if (std::fabs(v) > kMostRate)
+        return p.fail(
+            fmt::format("gyro rate {} is outside -{}..{} rad/s", v, kMostRate, kMostRate));
+    }
+  }
+  out.push_back(e);
+  return true;
+}
+
+// device touch|mouse|keyboard|pad|none
+bool parseDevice(LineParser& p, InputScriptEvent& e, std::vector<InputScriptEvent>& out) {
+  std::string name;
+  if (!notRanged(p, e, "device") || !p.word(name, "a device (touch, mouse, keyboard, pad)"))
+    return false;
+  const std::optional<InputDevice> device = inputDeviceFromName(name);
+  if (!device) return p.fail(fmt::format("unknown device '{}'", name));
+  e.op = Op::Device;
+  e.id = static_cast<int>(*device);
+  out.push_back(e);
+  return true;
+}
+
+// focus lost|gained
+bool parseFocus(LineParser& p, InputScriptEvent& e, std::vector<InputScriptEvent>& out) {
+  std::string verb;
+  if (!notRanged(p, e, "focus") || !p.word(verb, "lost or gained")) return false;
+  if (verb == "lost") {
+    e.op = Op::FocusLost;
+  } else if (verb == "gained") {
+    e.op = Op::FocusGained;
+  } else {
+    return p.fail(fmt::format("unknown focus change '{}' (lost or gained)", verb));
+  }
+  out.push_back(e);
+  return true;
+}
+
 bool parseLine(LineParser& p, std::vector<InputScriptEvent>& out, int line) {
   InputScriptEvent e;
   e.line = line;
   if (!parseWhen(p, e)) return false;
   std::string what;
-  if (!p.word(what, "touch, axis, key or mouse")) return false;
+  if (!p.word(what, "touch, axis, key, mouse, pad, gyro, device or focus")) return false;
   const std::size_t before = out.size();
   bool ok = false;
   if (what == "touch") {
@@ -292,8 +376,17 @@ bool parseLine(LineParser& p, std::vector<InputScriptEvent>& out, int line) {
     ok = parseKey(p, e, out);
   } else if (what == "mouse") {
     ok = parseMouse(p, e, out);
+  } else if (what == "pad") {
+    ok = parsePad(p, e, out);
+  } else if (what == "gyro") {
+    ok = parseGyro(p, e, out);
+  } else if (what == "device") {
+    ok = parseDevice(p, e, out);
+  } else if (what == "focus") {
+    ok = parseFocus(p, e, out);
   } else {
-    return p.fail(fmt::format("unknown input '{}' (touch, axis, key or mouse)", what));
+    return p.fail(fmt::format(
+        "unknown input '{}' (touch, axis, key, mouse, pad, gyro, device or focus)", what));
   }
   if (ok && !p.atEnd()) ok = p.fail(fmt::format("unexpected '{}' at the end", p.current()));
   if (!ok) out.resize(before);
@@ -341,6 +434,7 @@ ScriptedInputSource::ScriptedInputSource(InputScript script) : script_(std::move
   // order of when it is due; events due in one frame are applied in file order.
   for (std::size_t i = 0; i < script_.events.size(); ++i) {
     (script_.events[i].byTime ? byTime_ : byFrame_).push_back(i);
+    if (script_.events[i].op == Op::Device) explicitDevices_ = true;
   }
   auto earlier = [&](std::size_t a, std::size_t b) {
     return script_.events[a].start < script_.events[b].start;
@@ -382,6 +476,43 @@ void ScriptedInputSource::setAxis(const std::string& name, float value) {
   axes_.push_back({name, value});
 }
 
+void ScriptedInputSource::noteDevice(const InputScriptEvent& e) {
+  if (e.op == Op::Device) {
+    device_ = static_cast<InputDevice>(e.id);
+    return;
+  }
+  if (explicitDevices_) return;
+  switch (e.op) {
+    case Op::TouchDown:
+    case Op::TouchMove:
+    case Op::TouchUp:
+    case Op::TouchCancel:
+    case Op::TouchDrag:
+      device_ = InputDevice::Touch;
+      break;
+    case Op::KeyDown:
+    case Op::KeyUp:
+      device_ = InputDevice::Keyboard;
+      break;
+    case Op::MouseDown:
+    case Op::MouseUp:
+    case Op::MouseMove:
+    case Op::MouseMotion:
+    case Op::MouseWheel:
+      device_ = InputDevice::Mouse;
+      break;
+    case Op::PadDown:
+    case Op::PadUp:
+      device_ = InputDevice::Pad;
+      break;
+    case Op::Axis:
+      if (e.axis.starts_with("Pad ")) device_ = InputDevice::Pad;
+      break;
+    default:  // a gyro may be the device's own; focus is no device
+      break;
+  }
+}
+
 void ScriptedInputSource::apply(const InputScriptEvent& e, std::size_t index) {
   auto dropRunning = [&](int fingerId) {
     std::erase_if(running_, [&](std::size_t r) {
@@ -403,6 +534,7 @@ void ScriptedInputSource::apply(const InputScriptEvent& e, std::size_t index) {
     reportedTooManyFingers_ = true;
     return;
   }
+  noteDevice(e);
   switch (e.op) {
     case Op::TouchDown:
     case Op::TouchMove: {
@@ -455,6 +587,36 @@ void ScriptedInputSource::apply(const InputScriptEvent& e, std::size_t index) {
     case Op::MouseMove:
       mouse_ = e.a;
       break;
+    case Op::MouseMotion:
+      // A ranged motion moves in every frame of its range, counted as it runs.
+      if (e.ranged)
+        running_.push_back(index);
+      else
+        motion_ += e.a;
+      break;
+    case Op::MouseWheel:
+      wheel_ += e.value;
+      break;
+    case Op::PadDown:
+    case Op::PadUp:
+      padButtons_.set(static_cast<std::size_t>(e.id), e.op == Op::PadDown);
+      break;
+    case Op::Gyro:
+      gyro_ = e.rate;
+      hasGyro_ = true;
+      break;
+    case Op::GyroNone:
+      gyro_ = {};
+      hasGyro_ = false;
+      break;
+    case Op::FocusLost:
+      focusLost_ = true;
+      break;
+    case Op::FocusGained:
+      focusGained_ = true;
+      break;
+    case Op::Device:
+      break;
   }
 }
 
@@ -470,7 +632,9 @@ void ScriptedInputSource::advanceRunning(const InputClock& clock) {
     }
     t = std::clamp(t, 0.0, 1.0);
     const float f = static_cast<float>(t);
-    if (e.op == Op::TouchDrag) {
+    if (e.op == Op::MouseMotion) {
+      motion_ += e.a;
+    } else if (e.op == Op::TouchDrag) {
       finger(e.id).position = t >= 1 ? e.b : Vector2::lerp(e.a, e.b, f);
     } else {
       setAxis(e.axis, t >= 1 ? e.valueEnd : math::lerp(e.value, e.valueEnd, f));
@@ -482,6 +646,9 @@ void ScriptedInputSource::advanceRunning(const InputClock& clock) {
 void ScriptedInputSource::poll(const InputClock& clock, InputFrame& out) {
   deltaTimes_.clear();
   lifted_.clear();
+  motion_ = {};
+  wheel_ = 0;
+  focusLost_ = focusGained_ = false;
   std::erase_if(fingers_, [](const Finger& f) { return !f.down; });
 
   // Due events in order: first those carried from the last frame, then the new ones.
@@ -499,7 +666,7 @@ void ScriptedInputSource::poll(const InputClock& clock, InputFrame& out) {
   // A press and its release in one frame would never be seen: the second of the two,
   // and everything after it for the same finger, key or button, waits for the next frame.
   struct Entity {
-    int kind;  // 0 finger, 1 key, 2 button
+    int kind;  // 0 finger, 1 key, 2 mouse button, 3 pad button
     int id;
     bool operator==(const Entity&) const = default;
   };
@@ -518,13 +685,16 @@ void ScriptedInputSource::poll(const InputClock& clock, InputFrame& out) {
       case Op::MouseDown:
       case Op::MouseUp:
         return Entity{2, e.id};
+      case Op::PadDown:
+      case Op::PadUp:
+        return Entity{3, e.id};
       default:
         return std::nullopt;
     }
   };
   auto isPress = [](Op op) {
     return op == Op::TouchDown || op == Op::TouchMove || op == Op::TouchDrag || op == Op::KeyDown ||
-           op == Op::MouseDown;
+           op == Op::MouseDown || op == Op::PadDown;
   };
   auto contains = [](const std::vector<Entity>& v, const Entity& x) {
     return std::find(v.begin(), v.end(), x) != v.end();
@@ -536,8 +706,10 @@ void ScriptedInputSource::poll(const InputClock& clock, InputFrame& out) {
                            [&](const Finger& f) { return f.id == x.id && f.down; });
       case 1:
         return keys_.test(static_cast<std::size_t>(x.id));
-      default:
+      case 2:
         return buttons_.test(static_cast<std::size_t>(x.id));
+      default:
+        return padButtons_.test(static_cast<std::size_t>(x.id));
     }
   };
 
@@ -585,6 +757,14 @@ void ScriptedInputSource::poll(const InputClock& clock, InputFrame& out) {
   out.keys = keys_;
   out.mouseButtons = buttons_;
   out.mousePosition = mouse_;
+  out.mouseMotion = motion_;
+  out.wheel = wheel_;
+  out.padButtons = padButtons_;
+  out.gyro = gyro_;
+  out.hasGyro = hasGyro_;
+  out.device = device_;
+  out.focusLost = focusLost_;
+  out.focusGained = focusGained_;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -600,6 +780,13 @@ void InputScriptRecorder::record(const InputClock& clock, const InputFrame& fram
   auto emit = [&](const std::string& what) {
     lines += fmt::format("frame {} {}\n", clock.frame, what);
   };
+  // The device first: a replay with device lines takes the device from them alone.
+  if (frame.device != InputDevice::None && frame.device != device_) {
+    emit(fmt::format("device {}", inputDeviceName(frame.device)));
+    device_ = frame.device;
+  }
+  if (frame.focusLost) emit("focus lost");
+  if (frame.focusGained) emit("focus gained");
   auto withTime = [](const TouchReport& r) {
     return r.deltaTime >= 0 && std::isfinite(r.deltaTime) ? fmt::format(" dt {}", r.deltaTime)
                                                           : std::string{};
@@ -687,6 +874,30 @@ void InputScriptRecorder::record(const InputClock& clock, const InputFrame& fram
     }
   }
   buttons_ = frame.mouseButtons;
+  const Vector2 motion{math::finiteOr(frame.mouseMotion.x, 0.0f),
+                       math::finiteOr(frame.mouseMotion.y, 0.0f)};
+  if (!(motion == Vector2{})) emit(fmt::format("mouse motion {} {}", motion.x, motion.y));
+  if (const float wheel = math::finiteOr(frame.wheel, 0.0f); wheel != 0)
+    emit(fmt::format("mouse wheel {}", wheel));
+  for (int b = 0; b < kPadButtonCount; ++b) {
+    const auto i = static_cast<std::size_t>(b);
+    if (frame.padButtons.test(i) != padButtons_.test(i)) {
+      emit(fmt::format("pad {} {}", frame.padButtons.test(i) ? "down" : "up",
+                       padButtonName(static_cast<PadButton>(b))));
+    }
+  }
+  padButtons_ = frame.padButtons;
+  // Written as the parser will read it back: finite, within any gyro's range.
+  auto rateOf = [](float v) { return math::clamp(math::finiteOr(v, 0.0f), -1000.0f, 1000.0f); };
+  const Vector3 rate =
+      frame.hasGyro ? Vector3{rateOf(frame.gyro.x), rateOf(frame.gyro.y), rateOf(frame.gyro.z)}
+                    : Vector3{};
+  if (frame.hasGyro != hasGyro_ || !(rate == gyro_)) {
+    emit(frame.hasGyro ? fmt::format("gyro {} {} {}", rate.x, rate.y, rate.z)
+                       : std::string("gyro none"));
+    hasGyro_ = frame.hasGyro;
+    gyro_ = rate;
+  }
   text_ += lines;
 }
 

@@ -28,6 +28,15 @@ struct InputScriptEvent {
     MouseDown,
     MouseUp,
     MouseMove,
+    MouseMotion,  // ranged or not: `a` pixels in every frame it covers
+    MouseWheel,   // `value` steps
+    PadDown,
+    PadUp,
+    Gyro,      // `rate` rad/s until told otherwise
+    GyroNone,  // no gyro from here on
+    Device,    // `id` is the InputDevice
+    FocusLost,
+    FocusGained,
   };
   Op op = Op::TouchDown;
   bool byTime = false;  // `start`/`end` are seconds, else frame numbers
@@ -38,6 +47,7 @@ struct InputScriptEvent {
   Vector2 a, b;      // pixels
   bool hasPosition = false;
   float value = 0, valueEnd = 0;
+  Vector3 rate;
   float deltaTime = -1;  // seconds since the previous report, when the script gives it
   int line = 0;
 };
@@ -77,6 +87,7 @@ class ScriptedInputSource final : public InputSource {
   void apply(const InputScriptEvent& e, std::size_t index);
   void advanceRunning(const InputClock& clock);
   void setAxis(const std::string& name, float value);
+  void noteDevice(const InputScriptEvent& e);
 
   InputScript script_;
   std::vector<std::size_t> byFrame_, byTime_;  // event indices in order of when due
@@ -87,7 +98,17 @@ class ScriptedInputSource final : public InputSource {
   std::vector<AxisValue> axes_;
   std::bitset<kKeyCount> keys_;
   std::bitset<kMouseButtonCount> buttons_;
+  std::bitset<kPadButtonCount> padButtons_;
   Vector2 mouse_;
+  Vector3 gyro_;
+  bool hasGyro_ = false;
+  InputDevice device_ = InputDevice::None;
+  // With `device` lines in the script only they say which device spoke; else each event does.
+  bool explicitDevices_ = false;
+  // This frame's motion, wheel and focus changes.
+  Vector2 motion_;
+  float wheel_ = 0;
+  bool focusLost_ = false, focusGained_ = false;
   // This frame's report details.
   std::vector<std::pair<int, float>> deltaTimes_;
   std::vector<std::pair<int, TouchReport::Kind>> lifted_;
@@ -107,7 +128,11 @@ class InputScriptRecorder {
   std::vector<AxisValue> axes_;
   std::bitset<kKeyCount> keys_;
   std::bitset<kMouseButtonCount> buttons_;
+  std::bitset<kPadButtonCount> padButtons_;
   Vector2 mouse_;
+  Vector3 gyro_;
+  bool hasGyro_ = false;
+  InputDevice device_ = InputDevice::None;
 };
 
 }  // namespace engine

@@ -72,6 +72,9 @@ std::unique_ptr<Window> Window::open(const WindowSettings& s, std::string& error
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 
+  // The click that brings the window to the front also presses what it lands on.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (s.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (s.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;

@@ -109,6 +109,7 @@ TEST(InputStateKeys, EdgesAndHolds) {
     InputFrame f;
     f.keys.set(static_cast<std::size_t>(Key::C), st.held);
     f.mouseButtons.set(static_cast<std::size_t>(MouseButton::Right), st.held);
+    f.padButtons.set(static_cast<std::size_t>(PadButton::LeftShoulder), st.held);
     s.beginFrame(f, kFrame);
     EXPECT_EQ(s.keyDown(Key::C), st.down) << "step " << i;
     EXPECT_EQ(s.key(Key::C), st.isHeld) << "step " << i;
@@ -116,6 +117,9 @@ TEST(InputStateKeys, EdgesAndHolds) {
     EXPECT_EQ(s.mouseButtonDown(MouseButton::Right), st.down) << "step " << i;
     EXPECT_EQ(s.mouseButton(MouseButton::Right), st.isHeld) << "step " << i;
     EXPECT_EQ(s.mouseButtonUp(MouseButton::Right), st.up) << "step " << i;
+    EXPECT_EQ(s.padButtonDown(PadButton::LeftShoulder), st.down) << "step " << i;
+    EXPECT_EQ(s.padButton(PadButton::LeftShoulder), st.isHeld) << "step " << i;
+    EXPECT_EQ(s.padButtonUp(PadButton::LeftShoulder), st.up) << "step " << i;
     EXPECT_FALSE(s.key(Key::D));
     ++i;
   }
@@ -146,6 +150,53 @@ TEST(InputStateAxes, DeviceAndOnScreenValues) {
   s.beginFrame(InputFrame{}, kFrame);
   EXPECT_FLOAT_EQ(s.axis(axes::kMoveX), 0.0f);
   EXPECT_FLOAT_EQ(s.axis(axes::kLookY), 0.0f);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(InputStateDevices, MotionWheelGyroLastOneFrameAndTheLastDeviceSticks) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  InputState s;
+  InputFrame f;
+  f.mouseMotion = {3, nan};
+  f.wheel = std::numeric_limits<float>::infinity();
+  f.gyro = {0.5f, nan, -2};
+  f.hasGyro = true;
+  f.device = InputDevice::Pad;
+  f.focusLost = true;
+  s.beginFrame(f, kFrame);
+  EXPECT_EQ(s.mouseMotion(), (Vector2{3, 0})) << "non-finite parts read as 0";
+  EXPECT_EQ(s.wheel(), 0.0f);
+  EXPECT_TRUE(s.hasGyro());
+  EXPECT_EQ(s.gyroRate(), (Vector3{0.5f, 0, -2}));
+  EXPECT_EQ(s.lastDevice(), InputDevice::Pad);
+  EXPECT_TRUE(s.focusLost());
+
+  // A frame in which no device spoke keeps the last one; the rest is of its own frame.
+  InputFrame quiet;
+  quiet.gyro = {9, 9, 9};  // a rate with no gyro behind it is no rate
+  s.beginFrame(quiet, kFrame);
+  EXPECT_EQ(s.mouseMotion(), Vector2{});
+  EXPECT_FALSE(s.hasGyro());
+  EXPECT_EQ(s.gyroRate(), Vector3{});
+  EXPECT_EQ(s.lastDevice(), InputDevice::Pad);
+  EXPECT_FALSE(s.focusLost());
+}
+
+TEST(InputNames, PadButtonsAndDevicesRoundTripInAnyCase) {
+  for (int b = 0; b < kPadButtonCount; ++b) {
+    const auto button = static_cast<PadButton>(b);
+    EXPECT_EQ(padButtonFromName(padButtonName(button)), button) << b;
+  }
+  EXPECT_EQ(padButtonFromName("dpadup"), PadButton::DpadUp);
+  EXPECT_FALSE(padButtonFromName("Z").has_value());
+  for (InputDevice d : {InputDevice::None, InputDevice::Touch, InputDevice::Mouse,
+                        InputDevice::Keyboard, InputDevice::Pad})
+    EXPECT_EQ(inputDeviceFromName(inputDeviceName(d)), d);
 }
 
 }  // namespace

@@ -77,6 +77,14 @@ TEST(InputScriptParsing, ErrorsNameTheLineAndTheFault) {
       {"frame 1 touch 1 down 5 nan", "expected y (pixels), got 'nan'"},
       {"frame 1 touch 1 up 5 5 extra", "unexpected 'extra' at the end"},
       {"frame 1 key down", "expected a key name"},
+      {"frame 1 pad down Z", "unknown pad button 'Z'"},
+      {"frame 1 pad hold A", "unknown pad action 'hold'"},
+      {"frame 1 gyro 0 2000 0", "gyro rate 2000 is outside"},
+      {"frame 1 gyro 0 1", "expected the z rate"},
+      {"frame 1 device joystick", "unknown device 'joystick'"},
+      {"frame 1 focus away", "unknown focus change 'away'"},
+      {"frame 1 to 3 mouse wheel 1", "takes no range"},
+      {"frame 1 mouse motion 4", "expected dy"},
   };
   for (const Case& c : cases) {
     InputScriptParse p = parseInputScript(c.text, "test.input");
@@ -289,6 +297,14 @@ void expectSameFrame(const InputFrame& a, const InputFrame& b, std::int64_t fram
   EXPECT_EQ(a.keys, b.keys) << "frame " << frame;
   EXPECT_EQ(a.mouseButtons, b.mouseButtons) << "frame " << frame;
   EXPECT_EQ(a.mousePosition, b.mousePosition) << "frame " << frame;
+  EXPECT_EQ(a.mouseMotion, b.mouseMotion) << "frame " << frame;
+  EXPECT_EQ(a.wheel, b.wheel) << "frame " << frame;
+  EXPECT_EQ(a.padButtons, b.padButtons) << "frame " << frame;
+  EXPECT_EQ(a.hasGyro, b.hasGyro) << "frame " << frame;
+  EXPECT_EQ(a.gyro, b.gyro) << "frame " << frame;
+  EXPECT_EQ(a.device, b.device) << "frame " << frame;
+  EXPECT_EQ(a.focusLost, b.focusLost) << "frame " << frame;
+  EXPECT_EQ(a.focusGained, b.focusGained) << "frame " << frame;
 }
 
 constexpr const char* kBusyScript =
@@ -302,7 +318,79 @@ constexpr const char* kBusyScript =
     "frame 15 touch 2 cancel\n"
     "frame 16 touch 1 up 12 22\n"
     "frame 17 mouse up right\n"
-    "frame 18 touch 1 tap 3 3\n";
+    "frame 18 touch 1 tap 3 3\n"
+    "frame 3 to 6 mouse motion 2.5 -1.1\n"
+    "frame 4 mouse wheel -2\n"
+    "frame 5 pad tap A\n"
+    "frame 7 pad down RightShoulder\n"
+    "frame 8 axis \"Pad Right Trigger\" 0.6\n"
+    "time 0.15 gyro 0.5 -1.25 0.001\n"
+    "frame 19 gyro none\n"
+    "frame 20 pad up RightShoulder\n"
+    "frame 21 focus lost\n"
+    "frame 22 focus gained\n";
+
+TEST(ScriptedInput, MouseMotionWheelPadGyroAndFocusByFrame) {
+  Player p(
+      parseOk("frame 2 to 4 mouse motion 3 -1\n"
+              "frame 3 mouse motion 1 1\n"
+              "frame 3 mouse wheel 1\n"
+              "frame 3 mouse wheel 0.5\n"
+              "frame 5 pad tap Start\n"
+              "frame 6 gyro 0 2 0\n"
+              "frame 8 gyro none\n"
+              "frame 9 focus lost\n"));
+  struct Expect {
+    Vector2 motion;
+    float wheel;
+    bool startDown, startUp;
+    bool hasGyro;
+    bool focusLost;
+  };
+  const Expect frames[] = {
+      {{0, 0}, 0, false, false, false, false},  {{0, 0}, 0, false, false, false, false},
+      {{3, -1}, 0, false, false, false, false}, {{4, 0}, 1.5f, false, false, false, false},
+      {{3, -1}, 0, false, false, false, false}, {{0, 0}, 0, true, false, false, false},
+      {{0, 0}, 0, false, true, true, false},    {{0, 0}, 0, false, false, true, false},
+      {{0, 0}, 0, false, false, false, false},  {{0, 0}, 0, false, false, false, true},
+      {{0, 0}, 0, false, false, false, false},
+  };
+  for (std::size_t f = 0; f < std::size(frames); ++f) {
+    p.step();
+    const Expect& e = frames[f];
+    EXPECT_EQ(p.state().mouseMotion(), e.motion) << "frame " << f;
+    EXPECT_FLOAT_EQ(p.state().wheel(), e.wheel) << "frame " << f;
+    EXPECT_EQ(p.state().padButtonDown(PadButton::Start), e.startDown) << "frame " << f;
+    EXPECT_EQ(p.state().padButtonUp(PadButton::Start), e.startUp) << "frame " << f;
+    EXPECT_EQ(p.state().hasGyro(), e.hasGyro) << "frame " << f;
+    EXPECT_EQ(p.state().gyroRate().y, e.hasGyro ? 2.0f : 0.0f) << "frame " << f;
+    EXPECT_EQ(p.state().focusLost(), e.focusLost) << "frame " << f;
+  }
+  EXPECT_TRUE(p.source().finished());
+}
+
+TEST(ScriptedInput, TheLastDeviceIsTheLastEventsUnlessDeviceLinesSayIt) {
+  const char* events =
+      "frame 1 touch 1 tap 5 5\n"
+      "frame 3 key tap R\n"
+      "frame 5 axis \"Pad Left X\" 0.5\n"
+      "frame 6 axis \"Joystick Move X\" 0.5\n"  // a name any control may write: no device
+      "frame 7 mouse motion 1 0\n";
+  const InputDevice inferred[] = {InputDevice::None,     InputDevice::Touch,    InputDevice::Touch,
+                                  InputDevice::Keyboard, InputDevice::Keyboard, InputDevice::Pad,
+                                  InputDevice::Pad,      InputDevice::Mouse};
+  Player p(parseOk(events));
+  for (std::size_t f = 0; f < std::size(inferred); ++f) {
+    p.step();
+    EXPECT_EQ(p.state().lastDevice(), inferred[f]) << "frame " << f;
+  }
+  // A recording of a mouse that clicks as a finger says so, and only its lines count.
+  Player q(parseOk(std::string(events) + "frame 1 device mouse\n"));
+  for (std::size_t f = 0; f < std::size(inferred); ++f) {
+    q.step();
+    EXPECT_EQ(q.state().lastDevice(), f == 0 ? InputDevice::None : InputDevice::Mouse) << f;
+  }
+}
 
 TEST(ScriptedInput, SameFileSameInput) {
   Player a(parseOk(kBusyScript));
