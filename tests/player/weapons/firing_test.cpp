@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include <functional>
+#include <vector>
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_components.h"
 
@@ -508,6 +510,35 @@ TEST(WeaponHits, TheShotReachesWhatItHitsWithTheWeaponsValues) {
   EXPECT_EQ(hit.attacker.get(), &gun.gameObject());
   EXPECT_GT(hit.direction.z, 0.9f);
   EXPECT_EQ(rig.host().hitMarkerCount, 1);
+}
+
+TEST(WeaponHits, AShotPushesALooseBodyAlikeWhateverThePhysicsStep) {
+  std::vector<float> pushed;
+  for (float step : {0.02f, 0.005f}) {
+    SCOPED_TRACE(step);
+    WeaponRig rig;
+    rig.rt.time().setFixedDeltaTime(step);
+    rig.addHands();
+    WeaponBehavior& gun = rig.addGun("Gun");
+    gun.force = 200;
+    engine::GameObject& crate = box(rig, "Crate", {0, 1.7f, 6}, {1, 1, 1}, 1);
+    auto& body = crate.addComponent<engine::Rigidbody>();
+    body.setMass(1);
+    body.setUseGravity(false);  // it hangs there until the shot
+    rig.begin(1);
+    rig.settle();
+    rig.run(1.0f);
+    body.setUseGravity(true);
+    body.setVelocity({});
+    rig.host().fireHold = true;
+    rig.step();
+    rig.host().fireHold = false;
+    rig.step();
+    ASSERT_EQ(gun.shotsFired(), 1);
+    EXPECT_GT(body.velocity().z, 1.0f) << "along the shot";
+    pushed.push_back(body.velocity().z);
+  }
+  EXPECT_NEAR(pushed[0], pushed[1], 0.05f * pushed[0]);
 }
 
 TEST(WeaponHits, AWallIsNotADamagingHit) {
