@@ -49,6 +49,10 @@ class WeaponInHand {
   // The body lowered the weapon (climbing, swimming, carrying): drop every
   // pending pull and throw.
   virtual void weaponLowered() = 0;
+  // The body jumped, or landed from a jump or a fall: the weapon's pivot
+  // plays its motion for it.
+  virtual void bodyJumped() = 0;
+  virtual void bodyLanded() = 0;
 };
 
 // The weapons of `runtime`'s player, or null.

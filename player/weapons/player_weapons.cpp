@@ -111,6 +111,22 @@ void PlayerWeapons::weaponLowered() {
     weapon->cancelWeaponPull(false);
 }
 
+namespace {
+WeaponPivot* pivotOf(PlayerWeapons& weapons) {
+  if (Ironsights* sights = weapons.IronsightsComponent.get())
+    if (WeaponPivot* pivot = sights->WeaponPivotComponent.get()) return pivot;
+  return weapons.runtime().findObjectOfType<WeaponPivot>();
+}
+}  // namespace
+
+void PlayerWeapons::bodyJumped() {
+  if (WeaponPivot* pivot = pivotOf(*this)) pivot->playJumpAnim();
+}
+
+void PlayerWeapons::bodyLanded() {
+  if (WeaponPivot* pivot = pivotOf(*this)) pivot->playLandAnim();
+}
+
 void PlayerWeapons::awake() {
   publish();
   aSources_.clear();
