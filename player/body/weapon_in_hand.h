@@ -4,6 +4,7 @@
 // the body, not the other way round: they implement this and publish it on
 // the Runtime. With none published the body acts empty-handed.
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -29,6 +30,7 @@ struct WeaponInHandState {
   bool hitCancelsBlock = false;
   float blockDefenseAmt = 0;            // 0..1 of the damage turned
   float blockCoverage = 0;              // cosine of the covered half-angle
+  engine::AudioClipPtr blockSound;      // a blocked hit; none plays nothing
   float shootStartTime = 0;             // s of game time of the last shot or swing
   float fireRate = 0;                   // s between shots
   engine::Vector3 weaponLookDirection;  // where the weapon points; zero when unknown

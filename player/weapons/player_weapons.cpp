@@ -94,6 +94,7 @@ WeaponInHandState PlayerWeapons::weaponInHandState() const {
   s.hitCancelsBlock = weapon->hitCancelsBlock;
   s.blockDefenseAmt = weapon->blockDefenseAmt;
   s.blockCoverage = weapon->blockCoverage;
+  s.blockSound = weapon->blockSound;
   s.shootStartTime = weapon->state.shootStartTime;
   s.fireRate = weapon->fireRate;
   s.weaponLookDirection = weapon->state.weaponLookDirection;
