@@ -554,8 +554,9 @@ void FPSPlayer::useStep() {
   const FPSRigidBodyWalker* w = walker.get();
   const WeaponInHandState held = weaponInHandState(runtime());
   const float now = time().time();
-  const bool busy = held.reloading || held.switching ||
-                    (w && ((w->canRun && w->inputY > 0) || now - w->sprintStopTime < 0.4f));
+  const bool busy =
+      held.reloading || held.switching ||
+      (w && (w->holdingObject || (w->canRun && w->inputY > 0) || now - w->sprintStopTime < 0.4f));
   const bool pressed = in->useHold && pickUpBtnState_;
   const bool released = !in->useHold && !pickUpBtnState_;
   pickUpBtnState_ = !in->useHold;

@@ -171,17 +171,22 @@ TEST_F(Vitals, AQuickUsePressOnAUsableObjectActivatesIt) {
   struct Case {
     const char* name;
     float hold;
+    bool carrying;
     int activations;
   };
-  for (const Case c : {Case{"a tap", 0.1f, 1}, Case{"a long hold", 0.6f, 0}}) {
+  for (const Case c : {Case{"a tap", 0.1f, false, 1}, Case{"a long hold", 0.6f, false, 0},
+                       Case{"a tap with full hands", 0.1f, true, 0}}) {
     SCOPED_TRACE(c.name);
     counter.activations = 0;
+    walker->holdingObject = c.carrying;
     input->pickWeapon(true);
     run(c.hold);
     input->pickWeapon(false);
     run(0.1f);
     EXPECT_EQ(counter.activations, c.activations);
   }
+  walker->holdingObject = false;
+  run(0.1f);
   EXPECT_FALSE(player->crosshairTextureState) << "the pickup sprite shows over a usable object";
 }
 
