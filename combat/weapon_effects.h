@@ -2,6 +2,11 @@
 // What a hit leaves in the world: impact effects and sounds chosen by the
 // surface tag, bullet marks from the pool that fade out, tracers and the
 // shared explosion effect.
+//
+// One per scene, on its "World Effects" object and published on the Runtime,
+// rather than on the player's weapons: the characters' shots and every blast
+// use the same effects, also in scenes with no player, and combat sits below
+// the player so it could not reach effects kept there.
 
 #include <string>
 #include <vector>

@@ -11,6 +11,7 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -73,6 +74,11 @@ void FPSPlayer::reflect(engine::TypeBuilder& t) {
       .field("pickupSprite", &FPSPlayer::pickupSprite)
       .field("reticleColor", &FPSPlayer::reticleColor)
       .field("hitmarkerColor", &FPSPlayer::hitmarkerColor)
+      .field("blockParticles", &FPSPlayer::blockParticles)
+      .field("blockParticlesPos", &FPSPlayer::blockParticlesPos)
+      .field("waveText", &FPSPlayer::waveText)
+      .field("warmupText", &FPSPlayer::warmupText)
+      .field("NPCMgrObj", &FPSPlayer::NPCMgrObj)
       .operation("ApplyDamage", &FPSPlayer::applyDamageAmount)
       .operation("HealPlayer", &FPSPlayer::healPlayerAmount)
       .operation("Die", &FPSPlayer::die)
@@ -103,9 +109,25 @@ void FPSPlayer::start() {
     if (FPSRigidBodyWalker* w = walker.get()) mouseLook = w->mouseLook;
     if (!mouseLook) mouseLook = runtime().findObjectOfType<SmoothMouseLook>();
   }
+  if (!NPCMgrObj) NPCMgrObj = runtime().find("NPC Manager");
+  engine::Time& clock = runtime().time();
+  clock.setTimeScale(1);
+  // The nominal step, so a scene left in slow motion does not carry it over.
+  initialFixedTime = clock.nominalFixedDeltaTime();
+  engine::Physics physics(runtime());
+  const int pairs[][2] = {{11, 12}, {12, 12}, {8, 2}, {8, 13}, {8, 12}, {8, 11}, {8, 10}};
+  for (const auto& p : pairs) physics.ignoreLayerCollision(p[0], p[1]);
+  const float now = time().time();
+  nextHungerPoint_ = nextThirstPoint_ = now;
+  nextHungerPenalty_ = nextThirstPenalty_ = now;
+  startUpScreens();
+}
+
+void FPSPlayer::startUpScreens() {
   if (engine::GameObject* flash = painFade.get()) {
     if (auto* image = flash->getComponent<engine::Image>()) PainColor = image->color;
     flash->setActive(false);
+    startRoutine("LevelLoadFade", levelLoadFade());
   }
   if (engine::GameObject* reticle = crosshairImage.get())
     if (auto* image = reticle->getComponent<engine::Image>()) {
@@ -120,19 +142,39 @@ void FPSPlayer::start() {
     }
     marker->setActive(false);
   }
-  engine::Time& clock = runtime().time();
-  clock.setTimeScale(1);
-  // The nominal step, so a scene left in slow motion does not carry it over.
-  initialFixedTime = clock.nominalFixedDeltaTime();
-  engine::Physics physics(runtime());
-  const int pairs[][2] = {{11, 12}, {12, 12}, {8, 2}, {8, 13}, {8, 12}, {8, 11}, {8, 10}};
-  for (const auto& p : pairs) physics.ignoreLayerCollision(p[0], p[1]);
-  const float now = time().time();
-  nextHungerPoint_ = nextThirstPoint_ = now;
-  nextHungerPenalty_ = nextThirstPenalty_ = now;
+  // Only the wave game type counts waves; no menu sets it, so they stay hidden.
+  const bool waves = GameConfiguration::getIntegerGameKeyValue("Game Type") == 2;
+  for (engine::GameObject* text : {waveText.get(), warmupText.get()})
+    if (text) text->setActive(waves);
 }
 
-namespace {}  // namespace
+engine::TimedRoutine FPSPlayer::levelLoadFade() {
+  // The pain flash's image doubles as the veil; its own colour is kept in PainColor.
+  engine::GameObject* flash = painFade.get();
+  engine::Image* veil = flash ? flash->getComponent<engine::Image>() : nullptr;
+  if (!veil) co_return;
+  flash->setActive(true);
+  for (float t = 0; t < kLevelFade; t += time().deltaTime()) {
+    veil->color = engine::Color{0, 0, 0, 1 - math::clamp01(t / kLevelFade)};
+    co_await engine::waitFrame();
+  }
+  veil->color = PainColor;
+  veil->color.a = 0;
+  flash->setActive(false);
+}
+
+void FPSPlayer::showBlock(const engine::AudioClipPtr& sound) {
+  playFx(sound);
+  engine::GameObject* sparks = blockParticles.get();
+  engine::GameObject* cam = cameraObj.get();
+  if (!sparks) return;
+  if (cam)
+    sparks->transform().setPosition(cam->transform().position() +
+                                    cam->transform().forward() * blockParticlesPos);
+  sparks->setActive(true);
+  for (auto* ps : sparks->getComponentsInChildren<engine::ParticleSystem>())
+    ps->emit(std::max(1, static_cast<int>(std::lround(ps->emissionRate))));
+}
 
 void FPSPlayer::playFx(const engine::AudioClipPtr& clip) {
   if (!clip) return;
@@ -145,6 +187,7 @@ void FPSPlayer::playFx(const engine::AudioClipPtr& clip) {
 }
 
 void FPSPlayer::flashPain(float fadeLength) {
+  stopRoutine("LevelLoadFade");  // the hit shows through the fade
   painFlashAlpha = painFlashStart_ = math::clamp01(PainColor.a + random().range(0.0f, 0.1f));
   painFadeLength = fadeLength;
   if (engine::GameObject* flash = painFade.get()) {
@@ -205,6 +248,7 @@ void FPSPlayer::applyDamage(float damage, engine::Transform* attacker, bool isMe
       blocked = true;
       blockState = true;
       damage *= 1 - weapon->blockDefenseAmt;
+      showBlock(weapon->blockSound);
     }
   }
 
@@ -253,6 +297,7 @@ void FPSPlayer::die() {
     w->inputX = w->inputY = 0;
     w->cancelSprint = true;
   }
+  stopRoutine("LevelLoadFade");
   if (BodyEvents* events = bodyEvents(runtime())) events->playerDied();
 }
 
@@ -282,6 +327,7 @@ void FPSPlayer::updateThirst(float points) {
 void FPSPlayer::restartMap() {
   if (restarting) return;
   restarting = true;
+  stopRoutine("LevelLoadFade");
   if (FPSRigidBodyWalker* w = walker.get()) w->inputX = w->inputY = 0;
   if (InputControl* in = input.get()) in->fireHold = false;
   startRoutine("RestartMap", fadeAndReload());
@@ -489,6 +535,18 @@ bool backstabbable(const engine::GameObject* target) {
 }
 }  // namespace
 
+bool FPSPlayer::orderFollower(engine::GameObject* target, bool pressed) {
+  if (!pressed || !target || target->layer() != kLayerCharacters) return false;
+  CharacterBrain* brain = target->getComponentInParent<CharacterBrain>();
+  if (const auto* part = target->getComponent<LocationDamage>(); part && part->AIComponent)
+    brain = part->AIComponent.get();
+  if (!brain || !brain->enabled() || brain->factionNum != 1) return false;
+  // The character decides whether it follows on use; only one that does takes the order.
+  if (brain->gameObject().sendMessage("CommandNPC") == 0) return false;
+  commandedTime = time().time();
+  return true;
+}
+
 void FPSPlayer::useStep() {
   InputControl* in = input.get();
   engine::GameObject* cam = cameraObj.get();
@@ -496,8 +554,9 @@ void FPSPlayer::useStep() {
   const FPSRigidBodyWalker* w = walker.get();
   const WeaponInHandState held = weaponInHandState(runtime());
   const float now = time().time();
-  const bool busy = held.reloading || held.switching ||
-                    (w && ((w->canRun && w->inputY > 0) || now - w->sprintStopTime < 0.4f));
+  const bool busy =
+      held.reloading || held.switching ||
+      (w && (w->holdingObject || (w->canRun && w->inputY > 0) || now - w->sprintStopTime < 0.4f));
   const bool pressed = in->useHold && pickUpBtnState_;
   const bool released = !in->useHold && !pickUpBtnState_;
   pickUpBtnState_ = !in->useHold;
@@ -512,6 +571,10 @@ void FPSPlayer::useStep() {
       engine::Physics(runtime()).raycast(from, dir, reach, rayMask, engine::QueryTriggers::Ignore);
   engine::GameObject* target = hit ? hit->gameObject.get() : nullptr;
   canBackstab = held.isMelee && backstabbable(target);
+  if (orderFollower(target, pressed)) {
+    in->usePress = false;
+    return;
+  }
   const bool usable = target && target->compareTag("Usable");
   crosshairTextureState = !usable;
   if (!usable) return;

@@ -93,6 +93,16 @@ class FPSPlayer : public engine::Component {
   std::string aimSprite = "crosshair", pickupSprite = "plus";
   engine::Color reticleColor{1, 1, 1, 0.9f};
   engine::Color hitmarkerColor{1, 0.25f, 0.2f, 1};
+  // Sparks shown in front of the camera when a hit is blocked: each particle
+  // system under it bursts once.
+  engine::Ref<engine::GameObject> blockParticles;
+  float blockParticlesPos = 0.5f;  // m in front of the camera
+  // Texts only the wave game type shows; a level may leave them out.
+  engine::Ref<engine::GameObject> waveText, warmupText;
+  // The scene's character manager; friendly characters under the reticle take orders.
+  engine::Ref<engine::GameObject> NPCMgrObj;
+  float commandedTime = -10;                 // game time of the last order given
+  static constexpr float kLevelFade = 1.5f;  // s the screen takes to come up from black
 
   // The one way to hurt the player. Damage that is not a finite number or is
   // below 0 is ignored; a dead player is not hurt again.
@@ -124,6 +134,11 @@ class FPSPlayer : public engine::Component {
 
  private:
   engine::TimedRoutine fadeAndReload();
+  engine::TimedRoutine levelLoadFade();
+  void startUpScreens();
+  void showBlock(const engine::AudioClipPtr& sound);
+  // True when the use press went to a friendly character under the reticle.
+  bool orderFollower(engine::GameObject* target, bool pressed);
   void flashPain(float fadeLength);
   void joltView(float damage, bool blocked, bool aimed);
   void playFx(const engine::AudioClipPtr& clip);

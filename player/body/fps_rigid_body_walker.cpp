@@ -74,6 +74,10 @@ void FPSRigidBodyWalker::reflect(engine::TypeBuilder& t) {
   walkerField(t, "stepDelay", &WalkerTuning::stepDelay);
   walkerField(t, "lowerMoveFriction", &WalkerTuning::lowerMoveFriction);
   walkerField(t, "verticalSpeedLimit", &WalkerTuning::verticalSpeedLimit);
+  walkerField(t, "lowerGunForClimb", &WalkerTuning::lowerGunForClimb);
+  walkerField(t, "lowerGunForSwim", &WalkerTuning::lowerGunForSwim);
+  walkerField(t, "lowerGunForHold", &WalkerTuning::lowerGunForHold);
+  walkerField(t, "jumpingAnims", &WalkerTuning::jumpingAnims);
   walkerField(t, "fallDamageThreshold", &WalkerTuning::fallDamageThreshold);
   walkerField(t, "fallDamageMultiplier", &WalkerTuning::fallDamageMultiplier);
   walkerField(t, "antiBunnyHopFactor", &WalkerTuning::antiBunnyHopFactor);
@@ -210,11 +214,15 @@ void FPSRigidBodyWalker::update() {
   const WalkerFrameResult r = walkerFrame(*this, *this, cmd, makeTrace());
   if (r.jumpVelocityChange > 0) {
     playAt(jumpfx);
+    if (WeaponInHand* weapons = weaponInHand(runtime()); weapons && jumpingAnims)
+      weapons->bodyJumped();
     cameraTrigger("CamJump");
     body_->addForce(Vector3{0, r.jumpVelocityChange, 0}, engine::ForceMode::VelocityChange);
   }
   if (r.landedFromJump) {
     playAt(landingClip());
+    if (WeaponInHand* weapons = weaponInHand(runtime()); weapons && jumpingAnims)
+      weapons->bodyLanded();
     cameraTrigger("CamLand");
   }
   if (leanCollider)
@@ -290,6 +298,8 @@ void FPSRigidBodyWalker::fixedUpdate() {
     if (FPSPlayer* p = fpsPlayer.get()) p->applyDamage(r.fallDamage);
   if (r.landed) {
     playAt(landingClip());
+    if (WeaponInHand* weapons = weaponInHand(runtime()); weapons && jumpingAnims)
+      weapons->bodyLanded();
     cameraTrigger("CamLand");
   }
   if (r.staminaRanOut) playAt(catchBreath);

@@ -298,7 +298,8 @@ WalkerStepResult walkerStep(const WalkerTuning& tuning, WalkerState& state,
   }
 
   state.hideWeapon = (state.holdingBreath && tuning.lowerGunForSwim) ||
-                     (state.climbing && tuning.lowerGunForClimb);
+                     (state.climbing && tuning.lowerGunForClimb) ||
+                     (state.holdingObject && tuning.lowerGunForHold);
 
   if (!state.grounded) {
     if (!state.airTimeState) {
@@ -440,8 +441,10 @@ WalkerStepResult walkerStep(const WalkerTuning& tuning, WalkerState& state,
 
   out.useGravity = !(state.climbing || state.swimming);
   out.extraGravity = !state.inWater && !state.climbing && ((!state.crouched) || !state.grounded);
-  if (!out.setVerticalVelocity && cmd.velocity.y > tuning.verticalSpeedLimit)
-    out.setVerticalVelocity = tuning.verticalSpeedLimit;
+  if (!out.setVerticalVelocity &&
+      (cmd.velocity.y > tuning.verticalSpeedLimit || cmd.velocity.y < -tuning.fallSpeedLimit))
+    out.setVerticalVelocity =
+        math::clamp(cmd.velocity.y, -tuning.fallSpeedLimit, tuning.verticalSpeedLimit);
   return out;
 }
 

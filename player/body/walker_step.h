@@ -31,6 +31,7 @@ struct WalkerTuning {
   bool catchBreathSound = true;
   bool forwardSprintOnly = true, jumpCancelsSprint = false, sprintReload = false;
   bool lowerGunForClimb = true, lowerGunForSwim = true, lowerGunForHold = true;
+  bool jumpingAnims = true;  // the weapon's pivot dips on a jump and a landing
   float holdBreathDuration = 15, drownDamage = 7;
   int slopeLimit = 40;         // degrees
   float maxStepHeight = 0.8f;  // m
@@ -38,6 +39,7 @@ struct WalkerTuning {
   float stepDelay = 0.1f;  // s
   bool lowerMoveFriction = true;
   float verticalSpeedLimit = 9;                  // m/s upward
+  float fallSpeedLimit = 500;                    // m/s downward
   float fallDamageThreshold = 5.5f;              // m
   float fallDamageMultiplier = 2;                // damage per m
   float antiBunnyHopFactor = 0.35f;              // s
@@ -82,6 +84,7 @@ struct WalkerState {
   bool staminaDepleted = false, breathFxState = false;
   bool hideWeapon = false, moving = false, climbing = false, inWater = false;
   bool holdingBreath = false, swimming = false, drowning = false, proneMove = false;
+  bool holdingObject = false;  // carrying something in both hands
   float lastStepTime = -10, stepDist = 0.8f;
   float playerHeightMod = -0.24f;
   float capsuleCheckRadius = 0.45f, capsuleCastHeight = 0.9f, capsuleCastDist = 0.452f;

@@ -4,6 +4,7 @@
 // the body, not the other way round: they implement this and publish it on
 // the Runtime. With none published the body acts empty-handed.
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -29,6 +30,7 @@ struct WeaponInHandState {
   bool hitCancelsBlock = false;
   float blockDefenseAmt = 0;            // 0..1 of the damage turned
   float blockCoverage = 0;              // cosine of the covered half-angle
+  engine::AudioClipPtr blockSound;      // a blocked hit; none plays nothing
   float shootStartTime = 0;             // s of game time of the last shot or swing
   float fireRate = 0;                   // s between shots
   engine::Vector3 weaponLookDirection;  // where the weapon points; zero when unknown
@@ -49,6 +51,10 @@ class WeaponInHand {
   // The body lowered the weapon (climbing, swimming, carrying): drop every
   // pending pull and throw.
   virtual void weaponLowered() = 0;
+  // The body jumped, or landed from a jump or a fall: the weapon's pivot
+  // plays its motion for it.
+  virtual void bodyJumped() = 0;
+  virtual void bodyLanded() = 0;
 };
 
 // The weapons of `runtime`'s player, or null.

@@ -40,6 +40,14 @@ void CamAndWeapAnims::lateUpdate() {
   camAngleAnim = pose.vector("camAngleAnim");
   weapPosAnim = pose.vector("weapPosAnim");
   weapAngleAnim = pose.vector("weapAngleAnim");
+  // The moves sit on the last layer; a finished one must not hold the view
+  // where its last frame left it.
+  const int moves = a->layerCount() - 1;
+  const bool finished = moves < 1 || a->currentNormalizedTime(moves) > 0.99f;
+  cameraAnglesAnim = finished ? Vector3{} : pose.vector("camAngle");
+  cameraPosAnim = finished ? Vector3{} : pose.vector("camPos");
+  if (PlayerWeapons* inv = PlayerWeapons::current(runtime()))
+    inv->host.cameraAnglesAnim = cameraAnglesAnim;
 }
 
 // ---- Ironsights ----
@@ -456,6 +464,13 @@ void Ironsights::lateUpdate() {
                          3 * h.leanAmt * k - h.inputX * rollAmt * k - side * lookRollAmt * k};
   if (std::isfinite(next.x) && std::isfinite(next.y) && std::isfinite(next.z))
     ct.setLocalRotation(engine::Quaternion::euler(next));
+  // The bob sways the camera on its rig, which the body's eye height places.
+  if (const CamAndWeapAnims* anims = CamAndWeapAnimsComponent.get()) {
+    const Vector3 offset{anims->camPosAnim.x * camPositionBobAmt.x,
+                         anims->camPosAnim.y * camPositionBobAmt.y, 0};
+    if ((offset + anims->cameraPosAnim).isFinite())
+      ct.setLocalPosition(offset + anims->cameraPosAnim);
+  }
   landingDip(h, t.time(), dt);
 }
 

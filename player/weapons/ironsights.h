@@ -28,6 +28,10 @@ class CamAndWeapAnims : public engine::Component {
 
  public:
   engine::Vector3 camPosAnim, camAngleAnim, weapPosAnim, weapAngleAnim;
+  // The camera's own moves (jump, landing, switch, reload, swing): its angles
+  // go to the weapons' camera angles; its offset moves the camera on its rig.
+  // Both are zero once the move has played out.
+  engine::Vector3 cameraAnglesAnim, cameraPosAnim;
   static void reflect(engine::TypeBuilder& t);
 
  protected:

@@ -94,6 +94,7 @@ WeaponInHandState PlayerWeapons::weaponInHandState() const {
   s.hitCancelsBlock = weapon->hitCancelsBlock;
   s.blockDefenseAmt = weapon->blockDefenseAmt;
   s.blockCoverage = weapon->blockCoverage;
+  s.blockSound = weapon->blockSound;
   s.shootStartTime = weapon->state.shootStartTime;
   s.fireRate = weapon->fireRate;
   s.weaponLookDirection = weapon->state.weaponLookDirection;
@@ -109,6 +110,22 @@ void PlayerWeapons::weaponLowered() {
   pullGrenadeState = grenadeThrownState = offhandThrowActive = false;
   if (WeaponBehavior* weapon = CurrentWeaponBehaviorComponent.get())
     weapon->cancelWeaponPull(false);
+}
+
+namespace {
+WeaponPivot* pivotOf(PlayerWeapons& weapons) {
+  if (Ironsights* sights = weapons.IronsightsComponent.get())
+    if (WeaponPivot* pivot = sights->WeaponPivotComponent.get()) return pivot;
+  return weapons.runtime().findObjectOfType<WeaponPivot>();
+}
+}  // namespace
+
+void PlayerWeapons::bodyJumped() {
+  if (WeaponPivot* pivot = pivotOf(*this)) pivot->playJumpAnim();
+}
+
+void PlayerWeapons::bodyLanded() {
+  if (WeaponPivot* pivot = pivotOf(*this)) pivot->playLandAnim();
 }
 
 void PlayerWeapons::awake() {

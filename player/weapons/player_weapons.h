@@ -89,6 +89,8 @@ class PlayerWeapons : public engine::Component, public WeaponInHand {
   WeaponInHandState weaponInHandState() const override;
   bool checkForReload() override;
   void weaponLowered() override;
+  void bodyJumped() override;
+  void bodyLanded() override;
   // Switches that passed the refusals, and those refused.
   int switchesStarted() const { return switchesStarted_; }
   int refusedSwitches() const { return refusedSwitches_; }

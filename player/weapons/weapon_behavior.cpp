@@ -6,6 +6,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics_types.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/render_components.h"
 #include "player/weapons/ironsights.h"
 #include "player/weapons/player_weapons.h"
@@ -116,6 +117,7 @@ void WeaponBehavior::reflect(engine::TypeBuilder& t) {
   tuningField(t, "meleeSnd", &WeaponTuning::meleeSnd);
   tuningField(t, "noammoSnd", &WeaponTuning::noammoSnd);
   tuningField(t, "pullSnd", &WeaponTuning::pullSnd);
+  tuningField(t, "blockSound", &WeaponTuning::blockSound);
   tuningField(t, "fireVol", &WeaponTuning::fireVol);
   tuningField(t, "useTracers", &WeaponTuning::useTracers);
   tuningField(t, "tracerDist", &WeaponTuning::tracerDist);
@@ -127,6 +129,11 @@ void WeaponBehavior::reflect(engine::TypeBuilder& t) {
   tuningField(t, "shellDuration", &WeaponTuning::shellDuration);
   tuningField(t, "muzzleLightDelay", &WeaponTuning::muzzleLightDelay);
   tuningField(t, "muzzleLightReduction", &WeaponTuning::muzzleLightReduction);
+  tuningField(t, "barrelSmokeShots", &WeaponTuning::barrelSmokeShots);
+  tuningField(t, "shadeWeapon", &WeaponTuning::shadeWeapon);
+  tuningField(t, "manualShadingMode", &WeaponTuning::manualShadingMode);
+  tuningField(t, "updateInterval", &WeaponTuning::updateInterval);
+  tuningField(t, "shadeColor", &WeaponTuning::shadeColor);
   tuningField(t, "unzoomXPosition", &WeaponTuning::unzoomXPosition);
   tuningField(t, "unzoomYPosition", &WeaponTuning::unzoomYPosition);
   tuningField(t, "unzoomZPosition", &WeaponTuning::unzoomZPosition);
@@ -187,7 +194,9 @@ void WeaponBehavior::reflect(engine::TypeBuilder& t) {
       .field("muzzleFlash", &WeaponBehavior::muzzleFlash)
       .field("muzzleLight", &WeaponBehavior::muzzleLight)
       .field("shotOrigin", &WeaponBehavior::shotOrigin)
-      .field("shellEjectPosition", &WeaponBehavior::shellEjectPosition);
+      .field("shellEjectPosition", &WeaponBehavior::shellEjectPosition)
+      .field("barrelSmoke", &WeaponBehavior::barrelSmoke)
+      .field("sunLightObj", &WeaponBehavior::sunLightObj);
   // Operations keep the names bindings and routines reach them by.
   t.operation("Fire", &WeaponBehavior::fire)
       .operation("FireOneShot", &WeaponBehavior::fireOneShot)
@@ -344,6 +353,8 @@ void WeaponBehavior::step() {
     state.origin = camPos;
   }
 
+  shadeStep(camPos);
+
   // 3. A thrown weapon with nothing left to throw is put away (its model
   // is the first child).
   if (!doReload && !nonReloadWeapon && transform().childCount() > 0) {
@@ -414,6 +425,7 @@ void WeaponBehavior::step() {
   modeStep();
 
   muzzleStep(now, t.deltaTime());
+  barrelSmokeStep();
 
   // 12. Shooting fades 0.2 s after the last shot.
   if (now - state.shootStartTime > 0.2f) state.shooting = false;
@@ -651,6 +663,30 @@ void WeaponBehavior::muzzleStep(float now, float dt) {
     if (light) light->intensity = std::max(0.0f, light->intensity - muzzleLightReduction * dt);
     if (!light || light->intensity <= 0) l->setActive(false);
   }
+}
+
+void WeaponBehavior::barrelSmokeStep() {
+  if (state.shooting && state.bulletsJustFired >= std::max(1, barrelSmokeShots))
+    smokePending_ = true;
+  // The smoke rises once the burst is over, not through the muzzle flash.
+  if (!smokePending_ || state.shooting) return;
+  smokePending_ = false;
+  engine::GameObject* smoke = barrelSmoke.get();
+  if (!smoke) return;
+  smoke->setActive(true);
+  for (auto* ps : smoke->getComponentsInChildren<engine::ParticleSystem>())
+    ps->emit(std::max(1, static_cast<int>(std::lround(ps->emissionRate))));
+  ++state.barrelSmokePuffs;
+}
+
+void WeaponBehavior::shadeStep(engine::Vector3 eye) {
+  if (!shadeCollected_) {
+    shadeCollected_ = true;
+    shade.collect(gameObject());
+  }
+  const ShadeSettings settings{shadeWeapon, manualShadingMode, updateInterval, shadeColor};
+  shade.step(runtime(), settings, eye - engine::Vector3{0, 0.25f, 0}, sunLightObj.get(), bulletMask,
+             time().time(), time().smoothDeltaTime());
 }
 
 }  // namespace kestrel

@@ -10,6 +10,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
 #include "player/weapons/fire_step.h"
+#include "player/weapons/weapon_shade.h"
 #include "player/weapons/weapon_tuning.h"
 
 namespace engine {
@@ -38,6 +39,11 @@ class WeaponBehavior : public engine::Component, public WeaponTuning, public Wea
   engine::Ref<engine::GameObject> shotOrigin;
   // Where casings leave the gun; without one, just behind the muzzle on the right.
   engine::Ref<engine::GameObject> shellEjectPosition;
+  // Particle systems (itself or its children) that puff after a long burst.
+  engine::Ref<engine::GameObject> barrelSmoke;
+  // What the shading tests the sun against; the scene's sun when not set.
+  engine::Ref<engine::GameObject> sunLightObj;
+  WeaponShade shade;
 
   WeaponState state;
 
@@ -115,6 +121,8 @@ class WeaponBehavior : public engine::Component, public WeaponTuning, public Wea
   void muzzleFlashStart(float now);
   void ejectShell();
   void muzzleStep(float now, float dt);
+  void barrelSmokeStep();
+  void shadeStep(engine::Vector3 eye);
 
   bool setUpDone_ = false;
   bool sprintAnimPlayed_ = false;
@@ -123,6 +131,8 @@ class WeaponBehavior : public engine::Component, public WeaponTuning, public Wea
   float oldTimeStamp_ = -10;  // s, game time oldTime was taken
   float muzzleOffTime_ = 0;   // s; the muzzle light fades from here
   float muzzleAlpha_ = 0;
+  bool smokePending_ = false;  // a long burst is still firing
+  bool shadeCollected_ = false;
   int clicks_ = 0;
   int reloadSteps_ = 0;
   std::string lastStepClip_;

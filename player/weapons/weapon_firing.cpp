@@ -332,11 +332,11 @@ void WeaponBehavior::hitObject(const engine::RaycastHit& hit, Vector3 directionA
   WeaponHost& h = *host();
   PlayerWeapons* inv = inventory();
   const engine::Time& t = time();
-  // 1. Push loose bodies; the push is per physics step, so a step of 0 is floored.
-  if (engine::Rigidbody* rb = hit.rigidbody.get(); rb && rb->useGravity()) {
-    const float step = std::max(t.fixedDeltaTime(), 0.0001f);
-    rb->addForceAtPosition(directionArg * (static_cast<float>(force) / (step * 100)), hit.point);
-  }
+  // 1. Push loose bodies: a force held for one physics step (the clock never
+  // takes a step under 0.1 ms), so the push is the same at any step length.
+  if (engine::Rigidbody* rb = hit.rigidbody.get(); rb && rb->useGravity())
+    rb->addForceAtPosition(directionArg * (static_cast<float>(force) / (t.fixedDeltaTime() * 100)),
+                           hit.point);
   // 2-3. Damage by the layer and the components of what was hit.
   state.damageAmt = state.offhandMeleeActive ? offhandMeleeDamage : static_cast<float>(damage);
   const engine::Transform* cam = inv ? inv->cameraTransform() : nullptr;

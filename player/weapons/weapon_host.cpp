@@ -43,6 +43,8 @@ bool syncWeaponHostFromBody(WeaponHost& host, engine::GameObject* player) {
   }
   if (walker) {
     host.hideWeapon = walker->hideWeapon;
+    host.holdingObject = walker->holdingObject;
+    host.jumpingAnims = walker->jumpingAnims;
     host.lowerGunForClimb = walker->lowerGunForClimb && walker->climbing;
     host.lowerGunForSwim = walker->lowerGunForSwim;
     host.holdingBreath = walker->holdingBreath;

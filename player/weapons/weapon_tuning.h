@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/color.h"
 #include "engine/core/handle.h"
 #include "engine/core/layers.h"
 #include "engine/core/math.h"
@@ -51,9 +52,9 @@ struct WeaponTuning {
   bool semiAuto = false, burstFire = false, burstAndAuto = false, fireModeSelectable = false;
   int burstShots = 3;
   bool fireableUnderwater = true;
-  bool silentShots = false;      // as set up; the state keeps the current value
+  bool silentShots = false;          // as set up; the state keeps the current value
   engine::LayerMask bulletMask = 0;  // layers shots hit
-  float shotOriginDist = 0.5f;   // m
+  float shotOriginDist = 0.5f;       // m
   float shotSpread = 0;
   bool useWeaponKick = true;
   float kickUp = 7, kickSide = 2, kickRoll = 15;  // degrees
@@ -73,7 +74,7 @@ struct WeaponTuning {
   bool showAimingCrosshair = true, showZoomedCrosshair = false;
   float readyTime = 0.6f;       // s
   double schedulingTime = 0.1;  // s the shot schedule looks ahead
-  engine::AudioClipPtr fireSnd, meleeSnd, noammoSnd, pullSnd;
+  engine::AudioClipPtr fireSnd, meleeSnd, noammoSnd, pullSnd, blockSound;
   float fireVol = 0.9f;
   bool useTracers = false;
   float tracerDist = 3, tracerDistSwim = 1;  // m ahead of the shot origin (behind under water)
@@ -83,6 +84,12 @@ struct WeaponTuning {
   float shellDuration = 5;           // s a casing stays in the world
   float muzzleLightDelay = 0.1f;     // s
   float muzzleLightReduction = 100;  // intensity per second
+  int barrelSmokeShots = 6;          // a burst this long leaves the barrel smoking
+  // The model darkens while the sun is hidden from the player's eyes.
+  bool shadeWeapon = false;
+  bool manualShadingMode = false;
+  float updateInterval = 0.5f;  // s between sun tests
+  engine::Color shadeColor{0.45f, 0.45f, 0.48f, 1};
 
   // ---- view (read by Ironsights, GunSway and WeaponPivot) ----
   float unzoomXPosition = -0.02f, unzoomYPosition = 0.0127f, unzoomZPosition = 0;
@@ -187,7 +194,8 @@ struct WeaponState {
   float horizontal = 0, vertical = 0;
 
   // ---- read-outs (the HUD, benchmarks and tests) ----
-  int shotsFired = 0;                      // shots released (all pellets count as one)
+  int shotsFired = 0;  // shots released (all pellets count as one)
+  int barrelSmokePuffs = 0;
   int refusals = 0;                        // shot requests a gate refused
   std::vector<double> shotTimes;           // clock values of the latest shots (the last 64)
   float lastKickUp = 0, lastKickSide = 0;  // degrees, drawn for the last shot

@@ -289,6 +289,12 @@ TEST_F(CharacterDamageTest, ALivingCharacterIsNeverRemovedItsCorpseIsAfterTheSta
 TEST_F(CharacterDamageTest, TheCorpsePushHitsTheCorpseNotTheDyingColliders) {
   box("Floor", {0, -0.5f, 0}, {40, 1, 40});
   GameObject& target = spawn(kStiff);
+  // A living body's capsule round all its parts, as the characters have: it
+  // stands nearer the shooter than the corpse's chest does.
+  auto& bodyCapsule = target.addComponent<engine::CapsuleCollider>();
+  bodyCapsule.setRadius(0.45f);
+  bodyCapsule.setHeight(2);
+  bodyCapsule.setCentre({0, 1, 0});
   frames(1);
   // Sideways through the chest: the sphere cast meets the corpse's chest.
   shoot(part(target, "Chest"), 100, {-5, 1.3f, 0});

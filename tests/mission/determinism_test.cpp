@@ -139,8 +139,8 @@ TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
     uint64_t expected;  // recorded once; a change here is a change in the game's outcome
   };
   const Case cases[] = {
-      {{"Gameplay", 1, 600, true}, 0x4c049b2444df8d30ull},
-      {{"ShootingRange", 2, 600, false}, 0x2ab098397d143404ull},
+      {{"Gameplay", 1, 600, true}, 0x8c8e3a881be52267ull},
+      {{"ShootingRange", 2, 600, false}, 0xf5ca1bd65705258cull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.run.scene);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/render/particle_system.h"
+#include "engine/ui/graphic.h"
 #include "mission/game_controller.h"
 #include "player/weapons/player_weapons.h"
 #include "player/weapons/weapon_behavior.h"
@@ -103,6 +105,16 @@ TEST_F(Vitals, ABlockingWeaponTurnsPartOfAHitFromTheFront) {
   weapon.blockCoverage = 0.45f;
   weapon.hitCancelsBlock = false;
   weapon.state.shootStartTime = -10;
+  weapon.blockSound = rt.system<engine::AudioSystem>().clip("ui_click");
+  ASSERT_TRUE(weapon.blockSound);
+  engine::GameObject& sparks = rt.activeScene().createObject("Block sparks");
+  auto& burst = rt.activeScene()
+                    .createObject("Burst", &sparks.transform())
+                    .addComponent<engine::ParticleSystem>();
+  burst.looping = burst.playOnAwake = false;
+  burst.emissionRate = 5;
+  player->blockParticles = &sparks;
+  player->blockParticlesPos = 0.6f;
   engine::GameObject& attacker = rt.activeScene().createObject("Attacker");
   struct Case {
     const char* name;
@@ -116,11 +128,24 @@ TEST_F(Vitals, ABlockingWeaponTurnsPartOfAHitFromTheFront) {
     player->hitPoints = 100;
     player->painFlashAlpha = 0;
     player->zoomed = true;
+    burst.clear();
+    const int clicks = clipsPlayed("ui_click");
     attacker.transform().setPosition(walker->transform().position() + c.from);
     player->applyDamage(20, c.withAttacker ? &attacker.transform() : nullptr, true);
+    const bool blocked = c.health == 90;
     EXPECT_FLOAT_EQ(player->hitPoints, c.health);
-    EXPECT_EQ(player->painFlashAlpha > 0, c.health < 90) << "a blocked hit does not flash";
+    EXPECT_EQ(player->painFlashAlpha > 0, !blocked) << "a blocked hit does not flash";
     EXPECT_FALSE(player->blockState) << "cleared after the hit";
+    // A block rings and sparks just in front of the eyes.
+    EXPECT_EQ(clipsPlayed("ui_click") - clicks, blocked ? 1 : 0);
+    EXPECT_EQ(burst.particleCount(), blocked ? 5 : 0);
+    if (blocked) {
+      const engine::Transform& eye = player->cameraObj->transform();
+      EXPECT_LT(
+          Vector3::distance(sparks.transform().position(), eye.position() + eye.forward() * 0.6f),
+          0.05f)
+          << "the hit's jolt turns the view a little afterwards";
+    }
   }
   rt.withdraw(weapons);
   rt.withdraw<WeaponInHand>(weapons);
@@ -146,17 +171,22 @@ TEST_F(Vitals, AQuickUsePressOnAUsableObjectActivatesIt) {
   struct Case {
     const char* name;
     float hold;
+    bool carrying;
     int activations;
   };
-  for (const Case c : {Case{"a tap", 0.1f, 1}, Case{"a long hold", 0.6f, 0}}) {
+  for (const Case c : {Case{"a tap", 0.1f, false, 1}, Case{"a long hold", 0.6f, false, 0},
+                       Case{"a tap with full hands", 0.1f, true, 0}}) {
     SCOPED_TRACE(c.name);
     counter.activations = 0;
+    walker->holdingObject = c.carrying;
     input->pickWeapon(true);
     run(c.hold);
     input->pickWeapon(false);
     run(0.1f);
     EXPECT_EQ(counter.activations, c.activations);
   }
+  walker->holdingObject = false;
+  run(0.1f);
   EXPECT_FALSE(player->crosshairTextureState) << "the pickup sprite shows over a usable object";
 }
 
@@ -218,6 +248,47 @@ TEST_F(Vitals, ThePainFlashFadesOut) {
   EXPECT_GT(player->painFlashAlpha, 0);
   run(0.75f);
   EXPECT_EQ(player->painFlashAlpha, 0);
+}
+
+class StartUp : public PlayerWorld {
+ protected:
+  void SetUp() override { floor(); }
+};
+
+TEST_F(StartUp, TheScreenComesUpFromBlackAndThenFlashesRedOnAHit) {
+  spawn({0, 0, 0});
+  rt.step(kFrame);
+  engine::GameObject* flash = player->painFade.get();
+  ASSERT_NE(flash, nullptr);
+  auto* veil = flash->getComponent<engine::Image>();
+  ASSERT_NE(veil, nullptr);
+  EXPECT_TRUE(flash->activeSelf());
+  EXPECT_GT(veil->color.a, 0.95f);
+  EXPECT_LT(veil->color.r, 0.01f) << "black";
+  run(0.75f);
+  EXPECT_NEAR(veil->color.a, 0.5f, 0.05f);
+  run(0.85f);
+  EXPECT_FALSE(flash->activeSelf());
+  player->applyDamage(5);
+  EXPECT_TRUE(flash->activeSelf());
+  EXPECT_GT(veil->color.r, 0.5f) << "the pain colour is the flash's own again";
+}
+
+TEST_F(StartUp, WaveTextsShowOnlyInTheWaveGameType) {
+  for (int gameType : {0, 2}) {
+    SCOPED_TRACE(gameType);
+    GameConfiguration::setIntegerGameKeyValue("Game Type", gameType);
+    spawn({0, 0, 0});
+    engine::GameObject& wave = rt.activeScene().createObject("Wave");
+    engine::GameObject& warmup = rt.activeScene().createObject("Warm-up");
+    player->waveText = &wave;
+    player->warmupText = &warmup;
+    rt.step(kFrame);
+    EXPECT_EQ(wave.activeSelf(), gameType == 2);
+    EXPECT_EQ(warmup.activeSelf(), gameType == 2);
+    for (engine::GameObject* o : {root, &wave, &warmup}) engine::destroy(o);
+    rt.step(kFrame);
+  }
 }
 
 }  // namespace

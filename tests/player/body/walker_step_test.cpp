@@ -222,6 +222,49 @@ TEST(WalkerRules, ProcessedInputStaysInRangeAndSmoothingNeverOvershoots) {
   }
 }
 
+TEST(WalkerRules, TheWeaponGoesDownWhileClimbingSwimmingOrCarrying) {
+  RulesWorld world({kFloor});
+  struct Case {
+    const char* name;
+    bool climbing, underWater, carrying, lowerForCarry;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"free hands", false, false, false, true, false},
+      {"on a ladder", true, false, false, true, true},
+      {"holding breath", false, true, false, true, true},
+      {"carrying", false, false, true, true, true},
+      {"carrying with the gun kept up", false, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Walker w({0, 0, 0}, 0);
+    w.tuning.lowerGunForHold = c.lowerForCarry;
+    w.state.climbing = c.climbing;
+    w.state.holdingBreath = c.underWater;
+    w.state.holdingObject = c.carrying;
+    w.step(world.trace);
+    EXPECT_EQ(w.state.hideWeapon, c.hidden);
+  }
+}
+
+TEST(WalkerRules, VerticalSpeedIsHeldBetweenTheFallAndRiseLimits) {
+  RulesWorld world({});
+  struct Case {
+    float vy;
+    std::optional<float> setTo;
+  };
+  for (const Case& c :
+       {Case{12, 9.0f}, Case{3, std::nullopt}, Case{-400, std::nullopt}, Case{-650, -500.0f}}) {
+    SCOPED_TRACE(c.vy);
+    Walker w({0, 50, 0}, 0);
+    w.state.grounded = false;
+    w.cmd.velocity = {0, c.vy, 0};
+    const WalkerStepResult r = w.step(world.trace);
+    EXPECT_EQ(r.setVerticalVelocity, c.setTo);
+  }
+}
+
 TEST(WalkerRules, SprintLatchesOnATapAndRunsOnlyWhileHeldAfterALongPush) {
   RulesWorld world({kFloor});
   struct Case {

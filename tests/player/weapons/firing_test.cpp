@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include <functional>
+#include <vector>
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_components.h"
 
@@ -508,6 +510,107 @@ TEST(WeaponHits, TheShotReachesWhatItHitsWithTheWeaponsValues) {
   EXPECT_EQ(hit.attacker.get(), &gun.gameObject());
   EXPECT_GT(hit.direction.z, 0.9f);
   EXPECT_EQ(rig.host().hitMarkerCount, 1);
+}
+
+TEST(WeaponHits, AShotPushesALooseBodyAlikeWhateverThePhysicsStep) {
+  std::vector<float> pushed;
+  for (float step : {0.02f, 0.005f}) {
+    SCOPED_TRACE(step);
+    WeaponRig rig;
+    rig.rt.time().setFixedDeltaTime(step);
+    rig.addHands();
+    WeaponBehavior& gun = rig.addGun("Gun");
+    gun.force = 200;
+    engine::GameObject& crate = box(rig, "Crate", {0, 1.7f, 6}, {1, 1, 1}, 1);
+    auto& body = crate.addComponent<engine::Rigidbody>();
+    body.setMass(1);
+    body.setUseGravity(false);  // it hangs there until the shot
+    rig.begin(1);
+    rig.settle();
+    rig.run(1.0f);
+    body.setUseGravity(true);
+    body.setVelocity({});
+    rig.host().fireHold = true;
+    rig.step();
+    rig.host().fireHold = false;
+    rig.step();
+    ASSERT_EQ(gun.shotsFired(), 1);
+    EXPECT_GT(body.velocity().z, 1.0f) << "along the shot";
+    pushed.push_back(body.velocity().z);
+  }
+  EXPECT_NEAR(pushed[0], pushed[1], 0.05f * pushed[0]);
+}
+
+TEST(WeaponFiring, ALongBurstLeavesTheBarrelSmokingOnceItEnds) {
+  struct Case {
+    float holdSeconds;  // fully automatic at 0.097 s a shot
+    int puffs;
+  };
+  for (const Case c : {Case{0.15f, 0}, Case{0.7f, 1}}) {
+    SCOPED_TRACE(c.holdSeconds);
+    WeaponRig rig;
+    rig.addHands();
+    WeaponBehavior& rifle = rig.addGun("Rifle");
+    rifle.barrelSmokeShots = 5;
+    engine::GameObject& smoke = rig.rt.activeScene().createObject("Smoke", &rifle.transform());
+    auto& puff = smoke.addComponent<engine::ParticleSystem>();
+    puff.looping = puff.playOnAwake = false;
+    puff.emissionRate = 6;
+    rifle.barrelSmoke = &smoke;
+    rig.begin(1);
+    rig.settle();
+    rig.run(1.0f);
+    rig.host().fireHold = true;
+    rig.run(c.holdSeconds);
+    EXPECT_EQ(rifle.state.barrelSmokePuffs, 0) << "not through the firing";
+    rig.host().fireHold = false;
+    rig.run(0.4f);
+    EXPECT_EQ(rifle.state.barrelSmokePuffs, c.puffs);
+    EXPECT_EQ(puff.particleCount(), 6 * c.puffs);
+    rig.run(1.0f);
+    EXPECT_EQ(rifle.state.barrelSmokePuffs, c.puffs) << "one puff a burst";
+  }
+}
+
+TEST(WeaponLooks, TheGunDarkensUnderARoofAndBrightensInTheSun) {
+  WeaponRig rig;
+  rig.addHands();
+  WeaponBehavior& gun = rig.addGun("Gun");
+  gun.bulletMask = engine::layerBit(0);
+  engine::GameObject& body = rig.rt.activeScene().createObject("Body", &gun.transform());
+  auto& lit = body.addComponent<engine::MeshRenderer>();
+  lit.color = {0.8f, 0.6f, 0.4f, 1};
+  engine::GameObject& glow = rig.rt.activeScene().createObject("Flash", &gun.transform());
+  auto& unlit = glow.addComponent<engine::MeshRenderer>();
+  unlit.lit = false;
+  unlit.color = {1, 0.8f, 0.4f, 0.5f};
+  engine::GameObject& sun = rig.rt.activeScene().createObject("Sun");
+  sun.transform().setRotation(engine::Quaternion::euler(90, 0, 0));  // shining straight down
+  sun.addComponent<engine::Light>().type = engine::LightType::Directional;
+  engine::GameObject& roof = box(rig, "Roof", {0, 5, 0}, {10, 0.5f, 10}, 0);
+  rig.begin(1);
+  rig.settle();
+  auto near = [](engine::Color a, engine::Color b) {
+    return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) < 0.02f;
+  };
+  const engine::Color shadeColor = gun.shadeColor;
+  struct Step {
+    const char* name;
+    bool roof, shading;
+    float factor;  // of the shade the gun wears, 1 = none
+  };
+  for (const Step& s : {Step{"under the roof", true, false, 1}, Step{"shading on", true, true, 0},
+                        Step{"in the sun", false, true, 1}}) {
+    SCOPED_TRACE(s.name);
+    roof.setActive(s.roof);
+    gun.shadeWeapon = s.shading;
+    rig.run(1.5f);
+    const engine::Color shade = s.factor == 1 ? engine::Color::white() : shadeColor;
+    EXPECT_TRUE(near(lit.color, {0.8f * shade.r, 0.6f * shade.g, 0.4f * shade.b, 1}))
+        << lit.color.r << " " << lit.color.g << " " << lit.color.b;
+    EXPECT_EQ(unlit.color.a, 0.5f);
+    EXPECT_EQ(unlit.color.r, 1.0f) << "the flash keeps its glow";
+  }
 }
 
 TEST(WeaponHits, AWallIsNotADamagingHit) {

@@ -250,5 +250,21 @@ TEST(GrenadeThrow, TheLastGrenadeIsThrownAndNoMoreThrowsStart) {
   EXPECT_EQ(rig.inHand(), rig.pistol);
 }
 
+TEST(GrenadeThrow, WithNothingLeftToThrowTheGrenadePutsAwayOnlyItsOwnModel) {
+  ArsenalRig rig;
+  engine::GameObject& model = rig.rt.activeScene().createObject("Model");
+  model.transform().setParent(&rig.grenade->transform(), false);
+  rig.grenade->ammo = 0;
+  rig.begin(4);
+  rig.settle();
+  ASSERT_EQ(rig.inHand(), rig.grenade);
+  EXPECT_FALSE(model.activeSelf());
+  EXPECT_FALSE(rig.grenade->state.canShoot);
+  EXPECT_FALSE(rig.host().hideWeapon) << "the body keeps its hands free for the next weapon";
+  rig.grenade->ammo = 1;
+  rig.step();
+  EXPECT_TRUE(model.activeSelf());
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -4,12 +4,15 @@
 
 #include "app/game_types.h"
 #include "combat/character_damage.h"
+#include "engine/anim/animator.h"
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/scene/scene_file.h"
 #include "player/body/fps_player.h"
+#include "player/body/fps_rigid_body_walker.h"
 #include "player/body/input_control.h"
+#include "player/weapons/ironsights.h"
 #include "player/weapons/player_weapons.h"
 #include "player/weapons/weapon_behavior.h"
 #include "profile/game_configuration.h"
@@ -87,6 +90,30 @@ TEST(PlayerArsenal, AMeleeWeaponOnAnUnawareCharacterWithinReachCanBackstab) {
     range.target->hitPoints = c.health;
     for (int i = 0; i < 3; ++i) range.rt.step(kDt);
     EXPECT_EQ(vitals->canBackstab, c.can);
+  }
+}
+
+TEST(PlayerArsenal, TheWeaponDipsOnAJumpAndAgainOnTheLanding) {
+  for (bool anims : {true, false}) {
+    SCOPED_TRACE(anims);
+    Range range(1);
+    ASSERT_TRUE(range.weapons && range.input());
+    auto* walker = range.body->getComponent<FPSRigidBodyWalker>();
+    walker->jumpingAnims = anims;
+    auto* pivot = range.rt.findObjectOfType<WeaponPivot>()->getComponent<engine::Animator>();
+    ASSERT_NE(pivot, nullptr);
+    range.input()->jumpPress = true;
+    range.rt.step(kDt);
+    range.input()->jumpPress = false;
+    range.rt.step(kDt);
+    EXPECT_EQ(std::string(pivot->currentStateName()), anims ? "Jump" : "Still");
+    bool landed = false;
+    for (int i = 0; i < 90 && !landed; ++i) {
+      range.rt.step(kDt);
+      landed = pivot->currentStateName() == "Land";
+    }
+    EXPECT_EQ(landed, anims);
+    EXPECT_TRUE(walker->grounded);
   }
 }
 

@@ -103,6 +103,7 @@ TEST_F(PlayerMarks, AShotOnACharacterShowsTheHitMarker) {
   run(30);
   WeaponBehavior* pistol = PlayerWeapons::current(rt)->CurrentWeaponBehaviorComponent.get();
   ASSERT_NE(pistol, nullptr);
+  pistol->shotSpread = 0;  // the marker is under test here, not the spread's draw
   const int before = pistol->shotsFired();
   input->fireHold = true;
   rt.step(kFrame);

@@ -132,6 +132,27 @@ TEST(AimView, DuringTheLastRoundStageTheWeaponStaysAtTheHip) {
   EXPECT_TRUE(rig.iron->aimedPose());
 }
 
+TEST(AimView, TheWeaponPitchesAboutItsPivotByTheAnimatedOffsetAndComesBack) {
+  ViewRig rig;
+  engine::GameObject& pivotAt = rig.rt.activeScene().createObject("Pivot");
+  pivotAt.transform().setPosition({0, 1.6f, 0.3f});
+  auto& animated = rig.rt.activeScene().createObject("Weapon Pivot").addComponent<WeaponPivot>();
+  rig.iron->pivot = &pivotAt;
+  rig.iron->WeaponPivotComponent = &animated;
+  // The holder turns by each change of the eased angle, so it settles on the
+  // target either way and never keeps turning while the target holds.
+  for (float offset : {2.0f, -1.0f, 0.0f}) {
+    SCOPED_TRACE(offset);
+    animated.animOffsetTarg = {offset, 0, 0};
+    rig.run(0.5f);
+    const float settled = engine::math::deltaAngle(0, rig.weapons->transform().eulerAngles().x);
+    EXPECT_NEAR(settled, 6 * offset, 0.05f);
+    rig.run(0.5f);
+    EXPECT_NEAR(engine::math::deltaAngle(0, rig.weapons->transform().eulerAngles().x), settled,
+                1e-3f);
+  }
+}
+
 TEST(GunSwayLag, TurningThroughNorthLagsTheShortWayRound) {
   for (float step : {4.0f, -4.0f}) {
     ViewRig rig;
