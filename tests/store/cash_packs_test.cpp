@@ -185,6 +185,20 @@ TEST_F(Packs, TheVideoPaysThePackItWasAskedFor) {
   EXPECT_EQ(GC::getIntegerGameKeyValue("pack1"), 0);
 }
 
+// A desktop build without ads (KESTREL_ADS off) offers no video packs; this
+// checks whichever build it runs in.
+TEST(CashPanel, TheVideoPacksAreOfferedOnlyInABuildWithAds) {
+  Profile::reset();
+  registerGameTypes();
+  engine::Runtime rt;
+  engine::GameObject& entry = rt.activeScene().createObject("FreeCash");
+  engine::GameObject& store = rt.activeScene().createObject("Store");
+  store.setActive(false);
+  store.addComponent<CashPacks>().videoPacksEntry = &entry;
+  store.setActive(true);
+  EXPECT_EQ(entry.activeSelf(), AdsManager::builtIn());
+}
+
 // Checks the profile the window run (fill_a_pack.input) left behind: two
 // videos for pack 1 paid its 2000 cash once and started its counter again.
 TEST(WindowRun, TheProfileHoldsThePaidPack) {
