@@ -4,6 +4,7 @@
 // keeps no handler for a later video, and is paid once by the next one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/game_types.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/ads_system.h"
+#include "engine/platform/settings_store.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
 #include "hud/ui_controller.h"
@@ -159,6 +161,16 @@ TEST(RewardCallers, EveryOutcomePaysEachCallerOnceByItsOwnVideo) {
       EXPECT_EQ(scene.ads->rewardedVideoCallbackCount(), 0);
     }
   }
+}
+
+// Checks the profile the window run (grenade_for_a_video.input) left behind:
+// mission 1's allowance of 2 and the one grenade the video paid.
+TEST(WindowRun, TheProfileHoldsTheGrantedGrenade) {
+  const char* file = std::getenv("KESTREL_GRENADE_RUN_PROFILE");
+  if (!file) GTEST_SKIP() << "runs after kestrel.grenade_for_a_video_in_a_window";
+  Profile::use(engine::SettingsStore::openFile(file));
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Grenades"), 3);
+  Profile::reset();
 }
 
 }  // namespace
