@@ -158,23 +158,26 @@ void AdsManager::showRewardedAd() {
   if (hasRewardedVideo()) sdk()->showRewardedVideo();
 }
 
-bool AdsManager::requestRewardedVideo(engine::Runtime& runtime, RewardHandler handler) {
+AdsManager::HandlerId AdsManager::requestRewardedVideo(engine::Runtime& runtime, RewardHandler paid,
+                                                       UnpaidHandler unpaid) {
   AdsManager* ads = current(runtime);
-  return ads && ads->requestRewardedVideo(std::move(handler));
+  return ads ? ads->requestRewardedVideo(std::move(paid), std::move(unpaid)) : 0;
 }
 
-bool AdsManager::requestRewardedVideo(RewardHandler handler) {
-  if (!handler || !hasRewardedVideo()) return false;
+AdsManager::HandlerId AdsManager::requestRewardedVideo(RewardHandler paid, UnpaidHandler unpaid) {
+  if (!paid || !hasRewardedVideo()) return 0;
   // A request still waiting for its video keeps it: one video, one payee.
   for (const Handler& h : handlers_)
-    if (h.oneVideo) return false;
-  handlers_.push_back({++lastHandler_, std::move(handler), true});
+    if (h.oneVideo) return 0;
+  // The last video's grace has no request of its own left; it must not take this one.
+  stopRoutine("dropUnpaidRequestsLater");
+  handlers_.push_back({++lastHandler_, std::move(paid), true, std::move(unpaid)});
   sdk()->showRewardedVideo();
-  return true;
+  return lastHandler_;
 }
 
 AdsManager::HandlerId AdsManager::addRewardedVideoCallback(RewardHandler handler) {
-  handlers_.push_back({++lastHandler_, std::move(handler), false});
+  handlers_.push_back({++lastHandler_, std::move(handler), false, {}});
   return lastHandler_;
 }
 
@@ -210,7 +213,19 @@ void AdsManager::onRewardedVideoRewarded(const engine::AdsPlacement& placement) 
 }
 
 void AdsManager::dropOneVideoHandlers() {
+  std::vector<UnpaidHandler> told;
+  for (Handler& h : handlers_)
+    if (h.oneVideo && h.unpaid) told.push_back(std::move(h.unpaid));
   std::erase_if(handlers_, [](const Handler& h) { return h.oneVideo; });
+  for (const UnpaidHandler& unpaid : told) {
+    try {
+      unpaid();
+    } catch (const std::exception& e) {
+      engine::logWarning("ads: an unpaid handler failed: {}", e.what());
+    } catch (...) {
+      engine::logWarning("ads: an unpaid handler failed");
+    }
+  }
 }
 
 // A reward may arrive just after the close; past that, the video paid nothing

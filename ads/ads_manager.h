@@ -7,7 +7,8 @@
 // Two ways to be paid for a video:
 // - requestRewardedVideo: the handler belongs to that one video. It is
 //   removed before it runs, and dropped when the video fails to show or
-//   closes without a reward, so it can never be paid by a later video.
+//   closes without a reward, so it can never be paid by a later video; the
+//   caller hears of the drop through its unpaid handler.
 // - addRewardedVideoCallback: a standing subscription, run for every reward
 //   until its owner removes it.
 // A handler that fails does not keep the others from being paid.
@@ -28,6 +29,7 @@ class AdsManager : public engine::Component, public engine::AdsSdkListener {
 
  public:
   using RewardHandler = std::function<void(const engine::AdsPlacement&)>;
+  using UnpaidHandler = std::function<void()>;
   using HandlerId = std::uint64_t;
   static constexpr float kLoaderSeconds = 2.0f;       // real time after an interstitial shows
   static constexpr float kRewardGraceSeconds = 1.0f;  // a reward may follow the close
@@ -35,7 +37,7 @@ class AdsManager : public engine::Component, public engine::AdsSdkListener {
   std::string AppKey;                         // from the build settings when empty; never logged
   engine::Ref<engine::GameObject> canvasObj;  // where the loader overlay goes
   std::string adLoader = "templates/ads/ad_loader.json";  // empty: no loader overlay
-  engine::Ref<engine::GameObject> loaderObj;  // the live overlay, or none
+  engine::Ref<engine::GameObject> loaderObj;              // the live overlay, or none
 
   // The game's ads manager (the first one, kept across scenes), or null;
   // always null in a build without advertising (KESTREL_ADS off).
@@ -52,10 +54,13 @@ class AdsManager : public engine::Component, public engine::AdsSdkListener {
   // Plays a rewarded video when one is ready; otherwise nothing.
   void showRewardedAd();
 
-  // Asks for one video paid to `handler`. False, with nothing subscribed,
-  // when there is no manager or no video: the caller says so to the player.
-  static bool requestRewardedVideo(engine::Runtime& runtime, RewardHandler handler);
-  bool requestRewardedVideo(RewardHandler handler);
+  // Asks for one video paid to `paid`; `unpaid` runs instead when that video
+  // fails to show or closes without a reward. Returns the request's id, which
+  // removeRewardedVideoCallback cancels; 0, with nothing subscribed, when
+  // there is no manager or no video: the caller says so to the player.
+  static HandlerId requestRewardedVideo(engine::Runtime& runtime, RewardHandler paid,
+                                        UnpaidHandler unpaid = {});
+  HandlerId requestRewardedVideo(RewardHandler paid, UnpaidHandler unpaid = {});
 
   // The standing subscribers, run in subscription order.
   HandlerId addRewardedVideoCallback(RewardHandler handler);
@@ -87,6 +92,7 @@ class AdsManager : public engine::Component, public engine::AdsSdkListener {
     HandlerId id;
     RewardHandler run;
     bool oneVideo;  // from requestRewardedVideo
+    UnpaidHandler unpaid;
   };
 
   engine::AdsSdk* sdk() const;

@@ -163,24 +163,35 @@ void UIController::playVideoAd() {
 void UIController::addGrenadeReward() {
   // A grenade granted on a result screen would be overwritten by the next
   // level's allowance: the offer stands only during play.
-  if (resultShown()) return;
-  AdsManager* ads = AdsManager::current(runtime());
-  if (!ads) return;
-  if (!grenadeSubscription_) {
-    engine::Ref<UIController> self = this;
-    grenadeSubscription_ = ads->addRewardedVideoCallback([self](const engine::AdsPlacement& p) {
-      if (self) self->onRewardedVideoCallback(p.placementName);
-    });
-  }
-  ads->showRewardedAd();
+  if (resultShown() || grenadeOfferTaken_) return;
+  engine::Ref<UIController> self = this;
+  const AdsManager::HandlerId asked = AdsManager::requestRewardedVideo(
+      runtime(),
+      [self](const engine::AdsPlacement& p) {
+        if (self) self->onRewardedVideoCallback(p.placementName);
+      },
+      [self] {
+        if (self) self->grenadeSubscription_ = 0;
+      });
+  if (asked) grenadeSubscription_ = asked;
 }
 
 void UIController::onRewardedVideoCallback(const std::string& /*placement*/) {
   if (!grenadeSubscription_) return;
-  dropGrenadeOffer();
+  grenadeSubscription_ = 0;
   if (resultShown()) return;
   GC::setIntegerGameKeyValue("Grenades", GC::getIntegerGameKeyValue("Grenades") + 1);
+  grenadeOfferTaken_ = true;
   setActive(rewardedgrenade, false);
+}
+
+// The offer is up only while a video is there to watch for it: never without
+// an ads manager, never on a result screen, and once a mission.
+void UIController::refreshGrenadeOffer() {
+  if (!rewardedgrenade) return;
+  const AdsManager* ads = AdsManager::current(runtime());
+  const bool offered = ads && ads->hasRewardedVideo() && !resultShown() && !grenadeOfferTaken_;
+  if (rewardedgrenade->activeSelf() != offered) rewardedgrenade->setActive(offered);
 }
 
 void UIController::dropGrenadeOffer() {

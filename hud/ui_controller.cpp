@@ -144,6 +144,8 @@ void UIController::onEnable() {
   }
 }
 
+void UIController::update() { refreshGrenadeOffer(); }
+
 void UIController::onDestroy() {
   dropGrenadeOffer();
   if (autoAimBtn && autoAimListener_) autoAimBtn->onClick.removeListener(autoAimListener_);

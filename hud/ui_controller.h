@@ -171,6 +171,7 @@ class UIController : public engine::Component {
  protected:
   void awake() override;
   void onEnable() override;
+  void update() override;
   void onDestroy() override;
 
  private:
@@ -181,6 +182,7 @@ class UIController : public engine::Component {
   void showShootMode(bool manual);
   void leaveFor(const char* scene);
   void dropGrenadeOffer();
+  void refreshGrenadeOffer();
   engine::GameObject* mapHolder(engine::GameObject* view) const;
   bool resultShown() const;
 
@@ -190,7 +192,8 @@ class UIController : public engine::Component {
   int shownTotal_ = 0;
   bool rewardPaid_ = false;
   bool rewardDoubled_ = false;
-  std::uint64_t grenadeSubscription_ = 0;
+  std::uint64_t grenadeSubscription_ = 0;  // the video asked for, until it pays or goes
+  bool grenadeOfferTaken_ = false;
   std::uint64_t autoAimListener_ = 0;
   std::vector<engine::Ref<engine::GameObject>> maps_;
   engine::Ref<engine::GameObject> noMap_;

@@ -196,11 +196,6 @@ void GameController::start() {
   startRoutine("fadeInMusic", fadeInMusic());
 }
 
-void GameController::onDestroy() {
-  if (AdsManager* ads = AdsManager::current(runtime()); rewardSubscription_ && ads)
-    ads->removeRewardedVideoCallback(rewardSubscription_);
-}
-
 // ---------------------------------------------------------------- every frame
 
 void GameController::refreshHud() {
@@ -397,26 +392,26 @@ void GameController::hintGotItOnClick() {
 }
 
 void GameController::doubleRewardOnClick() {
-  AdsManager* ads = AdsManager::current(runtime());
-  if (!ads || !ads->hasRewardedVideo()) {
-    setActive(genericPopup, true);
-    return;
-  }
-  // One press, one video: the button comes back only if no video plays.
-  if (ui && ui->doubleRewardBtn) ui->doubleRewardBtn->interactable = false;
-  if (!rewardSubscription_) {
-    engine::Ref<GameController> self = this;
-    rewardSubscription_ = ads->addRewardedVideoCallback([self](const engine::AdsPlacement& p) {
-      if (self) self->onRewardedVideoCallback(p.placementName);
-    });
-  }
-  ads->showRewardedAd();
+  engine::Button* button = ui ? ui->doubleRewardBtn.get() : nullptr;
+  const bool usable = button && button->interactable;
+  // One press, one video: the button comes back only when the video pays nothing.
+  if (button) button->interactable = false;
+  engine::Ref<GameController> self = this;
+  engine::Ref<engine::Button> again = button;
+  const bool asked = AdsManager::requestRewardedVideo(
+      runtime(),
+      [self](const engine::AdsPlacement& p) {
+        if (self) self->onRewardedVideoCallback(p.placementName);
+      },
+      [again] {
+        if (again) again->interactable = true;
+      });
+  if (asked) return;
+  if (button) button->interactable = usable;
+  setActive(genericPopup, true);
 }
 
 void GameController::onRewardedVideoCallback(const std::string& /*placement*/) {
-  if (AdsManager* ads = AdsManager::current(runtime()); rewardSubscription_ && ads)
-    ads->removeRewardedVideoCallback(rewardSubscription_);
-  rewardSubscription_ = 0;
   if (ui) ui->doubleReward();
 }
 

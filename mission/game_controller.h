@@ -116,7 +116,6 @@ class GameController : public engine::Component {
   void awake() override;
   void start() override;
   void update() override;
-  void onDestroy() override;
 
  private:
   // The body and its vitals under `mainPlayer`, when the scene does not name them.
@@ -125,7 +124,6 @@ class GameController : public engine::Component {
   void playClick();
 
   Outcome outcome_ = Outcome::None;
-  std::uint64_t rewardSubscription_ = 0;
 };
 
 }  // namespace kestrel

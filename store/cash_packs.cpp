@@ -24,11 +24,15 @@ void CashPacks::reflect(engine::TypeBuilder& t) {
       .field("menuManager", &CashPacks::menuManager)
       .field("Cashpopup", &CashPacks::cashPopup)
       .field("cashstore", &CashPacks::cashStore)
+      .field("videoPacksEntry", &CashPacks::videoPacksEntry)
       .operation("cashPackBtn", &CashPacks::cashPackBtn)
       .operation("ShowRewarded", &CashPacks::showRewarded)
       .operation("getReward", &CashPacks::getReward)
       .operation("removeText", &CashPacks::removeText)
-      .operation("DismissPopup", &CashPacks::dismissPopup);
+      .operation("DismissPopup", &CashPacks::dismissPopup)
+      .operation("OpenCashStore", &CashPacks::openCashStore)
+      .operation("CloseCashStore", &CashPacks::closeCashStore)
+      .operation("CloseCashPopup", &CashPacks::closeCashPopup);
 }
 
 void CashPacks::awake() {
@@ -41,6 +45,7 @@ void CashPacks::awake() {
   if (btnNo) btnNo->onClick.addListener([this] { dismissPopup(); });
   if (textNoVideo) textNoVideo->setActive(false);
   if (confirmPopup) confirmPopup->setActive(false);
+  if (videoPacksEntry && !AdsManager::builtIn()) videoPacksEntry->setActive(false);
 }
 
 engine::Text* CashPacks::label(int pack) const {
@@ -68,6 +73,20 @@ void CashPacks::cashPackBtn(int num) {
 
 void CashPacks::dismissPopup() {
   if (confirmPopup) confirmPopup->setActive(false);
+}
+
+void CashPacks::openCashStore() {
+  if (cashStore) cashStore->setActive(true);
+}
+
+void CashPacks::closeCashStore() {
+  dismissPopup();
+  removeText();
+  if (cashStore) cashStore->setActive(false);
+}
+
+void CashPacks::closeCashPopup() {
+  if (cashPopup) cashPopup->setActive(false);
 }
 
 void CashPacks::showRewarded() {

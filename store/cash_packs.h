@@ -30,12 +30,17 @@ class CashPacks : public engine::Component {
   engine::Ref<engine::Button> btnYes, btnNo;
   engine::Ref<engine::GameObject> menuManager;  // takes "UpdateValues"
   engine::Ref<engine::GameObject> cashPopup, cashStore;
+  // What leads the player to the packs; gone in a build without ads.
+  engine::Ref<engine::GameObject> videoPacksEntry;
 
   void cashPackBtn(int num);
   void showRewarded();
   void getReward(int val);
   void removeText();
   void dismissPopup();
+  void openCashStore();
+  void closeCashStore();
+  void closeCashPopup();
 
   const std::vector<CashPack>& packs() const { return packs_; }
   static void reflect(engine::TypeBuilder& t);

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "engine/core/data_path.h"
 #include "engine/scene/json_convert.h"
+#include "engine/scene/scene_file.h"
 #include "store/json_fields.h"
 
 namespace kestrel {
@@ -15,61 +15,21 @@ using store_json::member;
 using store_json::readInt;
 using store_json::readText;
 
-// Takes the three stats the showcase shows from one WeaponBehavior field set.
-void takeStats(const Value& fields, StoreWeapon& w) {
+// The three stats the showcase shows, from the template's weapon component as
+// a build of it would set them (along its derivation).
+std::string readTemplateStats(StoreWeapon& w) {
+  const engine::TemplateFields t =
+      engine::resolvedTemplateFields(w.weaponTemplate, "WeaponBehavior");
+  if (!t.ok) return t.error;
+  if (!t.found) return "template '" + w.weaponTemplate + "' has no WeaponBehavior";
   const std::array<std::pair<const char*, int32_t*>, 3> stats = {
       {{"damage", &w.weaponDamage},
        {"bulletsPerClip", &w.weaponClipSize},
        {"range", &w.weaponRange}}};
   for (const auto& [name, target] : stats)
-    if (const Value* v = member(fields, name); v && v->isNumber())
-      *target = static_cast<int32_t>(v->asNumber());
-}
-
-bool isWeaponBehavior(const Value& entry, const char* key) {
-  const Value* type = member(entry, key);
-  return type && type->isString() && type->asString() == "WeaponBehavior";
-}
-
-// The stats of the weapon component of `file`, a template that may derive from
-// a base template: the base's values first, then the template's own and its
-// overrides of the root's weapon component. False when no weapon component
-// was found along the chain.
-bool readTemplateChain(const std::string& file, StoreWeapon& w, std::string& error, int depth) {
-  if (depth > 8) return error = "templates derive from each other too deeply", false;
-  std::string text;
-  if (!readText(engine::dataPath(file), text))
-    return error = "cannot read template '" + file + "'", false;
-  Value root;
-  if (!engine::parseJson(text, root, error)) return error = file + ": " + error, false;
-  const Value* object = member(root, "object");
-  if (!object) return error = file + ": no object", false;
-  bool found = false;
-  if (const Value* base = member(*object, "template"); base && base->isString()) {
-    found = readTemplateChain(base->asString(), w, error, depth + 1);
-    if (!error.empty()) return false;
-  }
-  if (const Value* components = member(*object, "components"); components && components->isList())
-    for (const Value& c : components->asList())
-      if (const Value* fields = member(c, "fields"); fields && isWeaponBehavior(c, "type")) {
-        takeStats(*fields, w);
-        found = true;
-      }
-  if (const Value* overrides = member(*object, "overrides"); overrides && overrides->isList())
-    for (const Value& o : overrides->asList())
-      if (const Value* fields = member(o, "fields");
-          fields && !member(o, "path") && isWeaponBehavior(o, "component")) {
-        takeStats(*fields, w);
-        found = true;
-      }
-  return found;
-}
-
-// The stats the showcase shows, from the weapon component of the template.
-std::string readTemplateStats(StoreWeapon& w) {
-  std::string error;
-  if (readTemplateChain(w.weaponTemplate, w, error, 0)) return {};
-  return error.empty() ? "template '" + w.weaponTemplate + "' has no WeaponBehavior" : error;
+    if (auto v = t.fields.find(name); v != t.fields.end() && v->second.isNumber())
+      *target = static_cast<int32_t>(v->second.asNumber());
+  return {};
 }
 
 std::string readEntry(const Value& e, StoreWeapon& w) {

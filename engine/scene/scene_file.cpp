@@ -57,7 +57,8 @@ constexpr const char* kObjectKeys[] = {"id",         "name",     "tag",      "la
 
 class Builder {
  public:
-  Builder(Scene& scene, std::string loadName) : scene_(scene), loadName_(std::move(loadName)) {}
+  // No scene: the builder only reads files (resolvedTemplateFields).
+  Builder(Scene* scene, std::string loadName) : scene_(scene), loadName_(std::move(loadName)) {}
 
   bool fail(std::string message) {
     if (error_.empty()) error_ = std::move(message);
@@ -128,6 +129,49 @@ class Builder {
     const Value instance(ValueMap{{"template", path.string()}});
     if (!withinObjectBudget(ValueList{instance})) return nullptr;
     return createObject(instance, parent, scope, path.string(), "");
+  }
+
+  // The fields one component of a template's root gets, layer by layer from
+  // the deepest base, in the order a build applies them.
+  TemplateFields rootFields(const std::string& shown, const std::string& path,
+                            std::string_view type) {
+    TemplateFields out;
+    trust(path);
+    if (std::string reason; !loadFile(path, reason))
+      return out.error = "cannot read template '" + shown + "': " + reason, out;
+    const ValueMap instance{{"template", Value(path)}};
+    std::vector<Layer> layers{{&instance, path, &newScope(nullptr)}};
+    if (!resolveTemplates(layers, "")) return out.error = error_, out;
+    out.ok = true;
+    for (size_t i = layers.size(); i-- > 0;) {
+      const ValueMap& m = *layers[i].map;
+      if (auto c = m.find("components"); c != m.end() && c->second.isList())
+        for (const Value& entry : c->second.asList())
+          if (!out.found && isComponent(entry, "type", type)) {
+            out.found = true;
+            mergeFields(entry, out.fields);
+          }
+      if (auto o = m.find("overrides"); o != m.end() && o->second.isList())
+        for (const Value& ov : o->second.asList())
+          if (out.found && isComponent(ov, "component", type) && isOfRoot(ov))
+            mergeFields(ov, out.fields);
+    }
+    return out;
+  }
+
+  static bool isComponent(const Value& entry, const char* key, std::string_view type) {
+    if (!entry.isMap()) return false;
+    auto t = entry.asMap().find(key);
+    return t != entry.asMap().end() && t->second.isString() && t->second.asString() == type;
+  }
+  static bool isOfRoot(const Value& override) {
+    auto p = override.asMap().find("path");
+    return p == override.asMap().end() || (p->second.isString() && p->second.asString().empty());
+  }
+  static void mergeFields(const Value& entry, ValueMap& into) {
+    auto f = entry.asMap().find("fields");
+    if (f == entry.asMap().end() || !f->second.isMap()) return;
+    for (const auto& [name, value] : f->second.asMap()) into[name] = value;
   }
 
   bool applyFields() {
@@ -363,7 +407,7 @@ class Builder {
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     const std::string where = file + ": object '" + path + "'";
 
-    GameObject& object = scene_.createObject(name, parent);
+    GameObject& object = scene_->createObject(name, parent);
     if (!parent) roots_.push_back(&object);
     held_.emplace_back(&object, true);
     const size_t heldIndex = held_.size() - 1;
@@ -473,7 +517,7 @@ class Builder {
                 "'");
   }
 
-  Scene& scene_;
+  Scene* scene_;
   std::string loadName_;  // the file the load began with, for the object budget
   std::map<std::string, std::unique_ptr<Value>> files_;
   std::vector<std::unique_ptr<Scope>> scopes_;
@@ -515,7 +559,7 @@ BuildResult finish(Builder& b, Scene& scene, bool ok, GameObject* root,
 }  // namespace
 
 BuildResult buildScene(Scene& scene, const std::filesystem::path& file) {
-  Builder b(scene, file.string());
+  Builder b(&scene, file.string());
   const Value* doc = b.loadScene(file);
   Scope& scope = b.newScope(nullptr);
   const bool ok = doc && b.buildDocument(*doc, file.string(), scope);
@@ -523,7 +567,7 @@ BuildResult buildScene(Scene& scene, const std::filesystem::path& file) {
 }
 
 BuildResult buildSceneFromText(Scene& scene, std::string_view json, std::string_view fileName) {
-  Builder b(scene, std::string(fileName));
+  Builder b(&scene, std::string(fileName));
   const Value* doc = b.parse(json, std::string(fileName));
   Scope& scope = b.newScope(nullptr);
   const bool ok = doc && b.buildDocument(*doc, std::string(fileName), scope);
@@ -533,7 +577,7 @@ BuildResult buildSceneFromText(Scene& scene, std::string_view json, std::string_
 BuildResult instantiateTemplate(Scene& scene, const std::filesystem::path& templateFile,
                                 Transform* parent) {
   const std::string path = dataPath(templateFile.string()).string();
-  Builder b(scene, path);
+  Builder b(&scene, path);
   Scope& scope = b.newScope(nullptr);
   GameObject* root = b.buildTemplate(path, parent, scope);
   return finish(b, scene, root != nullptr, root);
@@ -542,11 +586,18 @@ BuildResult instantiateTemplate(Scene& scene, const std::filesystem::path& templ
 BuildResult instantiateTemplate(Scene& scene, const std::filesystem::path& templateFile,
                                 Vector3 position, Quaternion rotation, Transform* parent) {
   const std::string path = dataPath(templateFile.string()).string();
-  Builder b(scene, path);
+  Builder b(&scene, path);
   Scope& scope = b.newScope(nullptr);
   GameObject* root = b.buildTemplate(path, parent, scope);
   const Placement placement{position, rotation};
   return finish(b, scene, root != nullptr, root, &placement);
+}
+
+TemplateFields resolvedTemplateFields(const std::filesystem::path& templateFile,
+                                      std::string_view componentType) {
+  const std::string path = dataPath(templateFile.string()).string();
+  Builder b(nullptr, path);
+  return b.rootFields(templateFile.string(), path, componentType);
 }
 
 std::string sceneNameOf(const std::filesystem::path& file) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/core/scene.h"
+#include "engine/core/value.h"
 
 namespace engine {
 
@@ -31,6 +32,20 @@ BuildResult instantiateTemplate(Scene& scene, const std::filesystem::path& templ
 // The same, then placed at a world position and rotation.
 BuildResult instantiateTemplate(Scene& scene, const std::filesystem::path& templateFile,
                                 Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+
+// The fields a template gives one component of its root object, as building
+// it would set them: along its derivation from the deepest base up, the first
+// component of that type, then every override of the root's component. The
+// files are read as a build reads them (bounded, inside the data folder, no
+// cycles); values are as written, not converted to the component's fields.
+struct TemplateFields {
+  bool ok = false;     // the template and its bases could be read
+  bool found = false;  // the root has a component of that type
+  ValueMap fields;
+  std::string error;  // when not ok, naming the file
+};
+TemplateFields resolvedTemplateFields(const std::filesystem::path& templateFile,
+                                      std::string_view componentType);
 
 // The "name" a scene file declares, or its file stem.
 std::string sceneNameOf(const std::filesystem::path& file);

@@ -32,8 +32,8 @@ class Ads : public ::testing::Test {
   }
 
   // A fresh SDK with this script, then the manager.
-  AdsManager& start(engine::SimulatedAdsScript script = {}) {
-    script.autoClose = true;
+  AdsManager& start(engine::SimulatedAdsScript script = {}, bool autoClose = true) {
+    script.autoClose = autoClose;
     rt.system<engine::AdsSystem>().useScript(script);
     ads = &rt.activeScene().createObject("AdsManager").addComponent<AdsManager>();
     ads->AppKey = "test-key";
@@ -115,7 +115,8 @@ TEST_F(Ads, EachRequestIsPaidOnceByItsOwnVideoWhateverTheOutcome) {
     start(script);
     run(1);
     int first = 0, second = 0;
-    EXPECT_EQ(ads->requestRewardedVideo([&](const engine::AdsPlacement&) { ++first; }), c.offered);
+    EXPECT_EQ(ads->requestRewardedVideo([&](const engine::AdsPlacement&) { ++first; }) != 0,
+              c.offered);
     run(20);
     EXPECT_EQ(first, c.paid);
     EXPECT_EQ(ads->rewardedVideoCallbackCount(), 0) << "no handler waits for a later video";
@@ -126,6 +127,24 @@ TEST_F(Ads, EachRequestIsPaidOnceByItsOwnVideoWhateverTheOutcome) {
     EXPECT_EQ(first, c.paid);
     EXPECT_EQ(second, 1);
   }
+}
+
+// The player asks again as soon as the last video closed, inside its grace
+// for a late reward: the new request waits for its own video.
+TEST_F(Ads, ARequestRightAfterAPaidCloseIsPaidByItsOwnVideo) {
+  start({}, false);
+  run(1);
+  int grants = 0;
+  auto pay = [&](const engine::AdsPlacement&) { ++grants; };
+  ASSERT_TRUE(ads->requestRewardedVideo(pay));
+  run(16);
+  ASSERT_TRUE(sdk().pressClose());
+  run(0.6f);
+  ASSERT_TRUE(ads->requestRewardedVideo(pay));
+  run(0.6f);
+  EXPECT_EQ(ads->rewardedVideoCallbackCount(), 1) << "the first close's grace left it alone";
+  run(16);
+  EXPECT_EQ(grants, 2);
 }
 
 TEST_F(Ads, NoManagerMeansNoVideoAndASecondRequestWaitsForTheFirst) {
@@ -260,20 +279,29 @@ TEST_F(DoubleReward, WithoutAVideoOnlyThePopupShows) {
   EXPECT_EQ(ads->rewardedVideoCallbackCount(), 0);
 }
 
-TEST_F(DoubleReward, AWatchedVideoPaysTheRewardOnceMore) {
+TEST_F(DoubleReward, AWatchedVideoPaysTheRewardOnceMoreThroughItsOwnRequest) {
   start();
   build();
+  hud->doubleRewardBtn = &rt.activeScene().createObject("Double").addComponent<engine::Button>();
   run(1);
   gc->doubleRewardOnClick();
   run(0.1f);
-  // A second press while the video plays finds none ready: the popup, no second reward.
+  EXPECT_FALSE(hud->doubleRewardBtn->interactable);
+  // A second press while the video plays finds none ready: the popup, no second request,
+  // and the button stays off.
   gc->doubleRewardOnClick();
+  EXPECT_TRUE(popup->activeSelf());
+  EXPECT_FALSE(hud->doubleRewardBtn->interactable);
   EXPECT_EQ(ads->rewardedVideoCallbackCount(), 1);
   run(20);
   EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("Dollars"), 1800);
   EXPECT_EQ(hud->totalRewardEarned, 800);
   EXPECT_EQ(hud->totalRewardText->text, "800");
   EXPECT_EQ(ads->rewardedVideoCallbackCount(), 0);
+  // A later video, asked for by someone else, pays no double reward again.
+  ASSERT_TRUE(ads->requestRewardedVideo([](const engine::AdsPlacement&) {}));
+  run(20);
+  EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("Dollars"), 1800);
 }
 
 TEST_F(DoubleReward, OtherRewardTypesChangeNothing) {

@@ -201,19 +201,28 @@ TEST_F(Results, HostageWinRaisesLevelsClearedOnlyUpward) {
   Globals::currentLevelNumber = 1;
 }
 
-TEST_F(Results, TheGrenadeOfferGrantsOnePerVideoSubscribesOnceAndOnlyDuringPlay) {
+TEST_F(Results, TheGrenadeOfferIsUpWhileAVideoIsReadyAndGrantsOneGrenadeAMission) {
   build();
   GC::setIntegerGameKeyValue("Grenades", 2);
+  run(0.1f);
+  EXPECT_FALSE(hud->rewardedgrenade->activeSelf()) << "no video loaded yet";
   run(1.5f);
+  ASSERT_TRUE(hud->rewardedgrenade->activeSelf());
   hud->addGrenadeReward();
   hud->addGrenadeReward();
-  EXPECT_EQ(ads->rewardedVideoCallbackCount(), 1) << "one subscription however many presses";
+  EXPECT_EQ(ads->rewardedVideoCallbackCount(), 1) << "one request however many presses";
   run(20);
   EXPECT_EQ(GC::getIntegerGameKeyValue("Grenades"), 3);
-  EXPECT_FALSE(hud->rewardedgrenade->activeSelf());
   EXPECT_EQ(ads->rewardedVideoCallbackCount(), 0);
+  hud->addGrenadeReward();
+  run(20);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Grenades"), 3);
+  EXPECT_FALSE(hud->rewardedgrenade->activeSelf()) << "taken for this mission";
+}
 
-  // A subscription left open goes with the HUD's scene.
+TEST_F(Results, AnOpenGrenadeRequestGoesWithTheHudAndNoManagerMeansNoOffer) {
+  build();
+  run(1.5f);
   hud->addGrenadeReward();
   EXPECT_EQ(ads->rewardedVideoCallbackCount(), 1);
   engine::Ref<engine::GameObject> gone = root;
@@ -221,6 +230,13 @@ TEST_F(Results, TheGrenadeOfferGrantsOnePerVideoSubscribesOnceAndOnlyDuringPlay)
   run(0.1f);
   ASSERT_FALSE(gone);
   EXPECT_EQ(ads->rewardedVideoCallbackCount(), 0);
+
+  Profile::reset();
+  engine::Runtime bare;
+  engine::GameObject& offer = bare.activeScene().createObject("GrenadeOffer");
+  bare.activeScene().createObject("Hud").addComponent<UIController>().rewardedgrenade = &offer;
+  bare.step(1.0f / 60);
+  EXPECT_FALSE(offer.activeSelf());
 }
 
 TEST_F(Results, NoGrenadeOfferOnAResultScreen) {

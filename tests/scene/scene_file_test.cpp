@@ -273,6 +273,45 @@ TEST_F(SceneFileTest, TemplatesDeriveFromABaseAndStateOnlyWhatDiffers) {
   }
 }
 
+// What a reader of a template's figures gets is what building it sets: along
+// the derivation, on the root's first component of the type.
+TEST_F(SceneFileTest, ATemplatesResolvedFieldsAreTheOnesABuildSets) {
+  dir.write("templates/gun.json", R"({"object": {"name": "Gun",
+      "components": [{"type": "Gate", "fields": {"speed": 2, "hits": 1}}],
+      "children": [{"name": "Model", "components": [{"type": "Gate", "fields": {"speed": 7}}]}]}})");
+  dir.write("templates/carbine.json", R"({"object": {"template": "templates/gun.json",
+      "overrides": [{"component": "Gate", "fields": {"speed": 3}},
+                    {"path": "Model", "component": "Gate", "fields": {"hits": 8}}]}})");
+  dir.write("templates/short.json", R"({"object": {"template": "templates/carbine.json",
+      "components": [{"type": "Gate", "fields": {"speed": 40}}],
+      "overrides": [{"path": "", "component": "Gate", "fields": {"hits": 5}}]}})");
+  for (const char* file :
+       {"templates/gun.json", "templates/carbine.json", "templates/short.json"}) {
+    SCOPED_TRACE(file);
+    const TemplateFields t = resolvedTemplateFields(file, "Gate");
+    ASSERT_TRUE(t.ok) << t.error;
+    ASSERT_TRUE(t.found);
+    const BuildResult built = instantiateTemplate(rt.activeScene(), file);
+    ASSERT_TRUE(built.ok) << built.error;
+    const Gate* gate = built.root->getComponent<Gate>();
+    EXPECT_EQ(t.fields.at("speed").asNumber(), gate->speed);
+    EXPECT_EQ(t.fields.at("hits").asNumber(), gate->hits);
+  }
+  EXPECT_EQ(resolvedTemplateFields("templates/short.json", "Gate").fields.at("hits").asNumber(), 5);
+
+  dir.write("templates/plain.json", R"({"object": {"name": "Plain"}})");
+  dir.write("templates/loop.json", R"({"object": {"template": "templates/loop.json"}})");
+  const TemplateFields none = resolvedTemplateFields("templates/plain.json", "Gate");
+  EXPECT_TRUE(none.ok);
+  EXPECT_FALSE(none.found);
+  for (const char* bad : {"templates/loop.json", "templates/missing.json", "../outside.json"}) {
+    const TemplateFields t = resolvedTemplateFields(bad, "Gate");
+    EXPECT_FALSE(t.ok) << bad;
+    EXPECT_NE(t.error.find(std::filesystem::path(bad).filename().string()), std::string::npos)
+        << t.error;
+  }
+}
+
 TEST_F(SceneFileTest, BuildListLoadsByNameCaseInsensitivelyAndAsynchronously) {
   dir.write("boot.json", R"({"name": "Boot", "objects": [{"name": "BootThing"}]})");
   dir.write(

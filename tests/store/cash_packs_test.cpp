@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/ads_system.h"
+#include "engine/platform/settings_store.h"
 #include "engine/ui/graphic.h"
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
@@ -181,6 +183,32 @@ TEST_F(Packs, TheVideoPaysThePackItWasAskedFor) {
   run(20);
   EXPECT_EQ(GC::getIntegerGameKeyValue("pack3"), 1);
   EXPECT_EQ(GC::getIntegerGameKeyValue("pack1"), 0);
+}
+
+// A desktop build without ads (KESTREL_ADS off) offers no video packs; this
+// checks whichever build it runs in.
+TEST(CashPanel, TheVideoPacksAreOfferedOnlyInABuildWithAds) {
+  Profile::reset();
+  registerGameTypes();
+  engine::Runtime rt;
+  engine::GameObject& entry = rt.activeScene().createObject("FreeCash");
+  engine::GameObject& store = rt.activeScene().createObject("Store");
+  store.setActive(false);
+  store.addComponent<CashPacks>().videoPacksEntry = &entry;
+  store.setActive(true);
+  EXPECT_EQ(entry.activeSelf(), AdsManager::builtIn());
+}
+
+// Checks the profile the window run (fill_a_pack.input) left behind: two
+// videos for pack 1 paid its 2000 cash once and started its counter again.
+TEST(WindowRun, TheProfileHoldsThePaidPack) {
+  const char* file = std::getenv("KESTREL_PACK_RUN_PROFILE");
+  if (!file) GTEST_SKIP() << "runs after kestrel.fill_a_pack_in_a_window";
+  Profile::use(engine::SettingsStore::openFile(file));
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 1800 + 2000);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("pack1"), 0);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("pack2"), 0);
+  Profile::reset();
 }
 
 }  // namespace

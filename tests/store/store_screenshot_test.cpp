@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ads/ads_manager.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "store/cash_packs.h"
 #include "store/ui_store.h"
 #include "store/weapon_store.h"
 #include "tests/menus/menu_fixture.h"
@@ -75,28 +77,45 @@ TEST_F(StoreScreenshot, WeaponScreenForSaleThePopupAndTheCatalogue) {
   press(screen + "Select");  // 15 gold, 10 held
   shoot("store_not_enough_gold");
   EXPECT_TRUE(near(640, 360, 0x232d3d)) << "the popup";
+}
 
-  // The catalogue, over the menu on its own opaque screen.
-  the<WeaponStore>().dismissPopup();
-  engine::Scene& s = rt->activeScene();
-  engine::GameObject& page = s.createObject("StorePage");
-  page.transform().setParent(&rt->find("MenuRoot")->transform(), false);
-  page.addComponent<engine::RectTransform>().anchorMax = {1, 1};
-  page.getComponent<engine::RectTransform>()->anchorMin = {0, 0};
-  page.addComponent<engine::Image>().color = engine::Color(0.078f, 0.102f, 0.141f, 1);
-  page.setActive(false);
-  UIStore& store = page.addComponent<UIStore>();
-  for (auto [parent, y] : {std::pair{&store.parentMainCategory, 180.0f},
-                           std::pair{&store.parentSubCategory, -40.0f}}) {
-    engine::GameObject& p = s.createObject("Row");
-    p.transform().setParent(&page.transform(), false);
-    p.addComponent<engine::RectTransform>().anchoredPosition = {0, y};
-    *parent = &p;
-  }
-  page.setActive(true);
-  frames(3);
+// Reached from the main menu: the catalogue on its second tab, the free cash
+// panel, and each prompt of the packs.
+TEST_F(StoreScreenshot, TheCatalogueTheCashPacksAndEachPrompt) {
+  boot();
+  pressAndSettle("MenuRoot/MainMenuScreen/Store");
+  const std::string screen = "MenuRoot/StoreScreen/";
   shoot("store_catalogue");
-  EXPECT_TRUE(near(400, 300, 0x232d3d)) << "a tile of the second category: " << hexAt(400, 300);
+  EXPECT_TRUE(near(500, 400, 0x232d3d)) << "a tile of the second category: " << hexAt(500, 400);
+  EXPECT_TRUE(near(640, 110, 0xe8a33a)) << "FREE CASH";
+
+  press(screen + "VideoPacks");
+  frames(3);
+  shoot("store_cash_packs");
+  EXPECT_TRUE(near(360, 300, 0x232d3d)) << "pack 1: " << hexAt(360, 300);
+  EXPECT_TRUE(near(640, 140, 0xe8a33a)) << "CLOSE";
+
+  press(screen + "CashPanel/Pack1");
+  frames(3);
+  shoot("store_prompt_watch_ad");
+  EXPECT_TRUE(near(490, 260, 0xe8a33a)) << "Yes: " << hexAt(490, 260);
+
+  // No manager: the player is told there is no video under the confirmation.
+  engine::destroy(&AdsManager::current(*rt)->gameObject());
+  frames(1);
+  press(screen + "CashPanel/WatchAdPopup/Yes");
+  frames(3);
+  shoot("store_prompt_no_video");
+  EXPECT_TRUE(near(340, 145, 0xe5484d))
+      << "the no-video message, over the confirmation: " << hexAt(340, 145);
+
+  the<CashPacks>().getReward(1);
+  the<CashPacks>().getReward(1);  // the second video of pack 1 pays
+  frames(3);
+  shoot("store_prompt_cash_received");
+  EXPECT_TRUE(near(640, 270, 0xe8a33a)) << "OK: " << hexAt(640, 270);
+  ASSERT_TRUE(the<CashPacks>().cashStore);
+  EXPECT_FALSE(the<CashPacks>().cashStore->activeSelf()) << "the cash panel closed";
 }
 
 }  // namespace
