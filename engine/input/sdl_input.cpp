@@ -498,6 +498,11 @@ void SdlInputSource::poll(const InputClock&, InputFrame& out) {
       if (t.press != s.isDown(t)) changed.push_back(t);
     }
     s.apply(e);
+    // Losing the focus lets go of everything: the game sees that frame before any new press.
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+      ++played;
+      break;
+    }
   }
   s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(played));
   s.report(out);
