@@ -223,6 +223,7 @@ struct SdlInputSource::Impl {
   Target targetOf(const SDL_Event& e) const;
   bool isDown(const Target& t) const;
   void apply(const SDL_Event& e);
+  void applyMouse(const SDL_Event& e);
   void releaseEverything();
   void report(InputFrame& out);
 };
@@ -288,35 +289,9 @@ void SdlInputSource::Impl::releaseEverything() {
   padButtons.reset();
 }
 
-// One event onto the held state.
-void SdlInputSource::Impl::apply(const SDL_Event& e) {
+// The mouse's motion, wheel and buttons; the left button is a finger too.
+void SdlInputSource::Impl::applyMouse(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION: {
-      const int id = static_cast<int>(e.tfinger.fingerId);
-      // More fingers than any screen tracks: a faulty device or driver.
-      if (fingers.size() >= kMaxTouches && !fingers.contains(id)) break;
-      const Vector2 at = toScreen(e.tfinger.x * logical.x, e.tfinger.y * logical.y);
-      auto it = fingers.find(id);
-      if (it == fingers.end() || !it->second.down)
-        fingers[id] = {at};
-      else
-        it->second.position = at;
-      device = InputDevice::Touch;
-      break;
-    }
-    case SDL_FINGERUP:
-      if (auto it = fingers.find(static_cast<int>(e.tfinger.fingerId)); it != fingers.end())
-        it->second.down = false;
-      device = InputDevice::Touch;
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (const int k = keyIndex(e.key.keysym.scancode); k >= 0 && !e.key.repeat) {
-        keys.set(static_cast<std::size_t>(k), e.type == SDL_KEYDOWN);
-        device = InputDevice::Keyboard;
-      }
-      break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // already a finger
       mouse = toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
@@ -348,6 +323,46 @@ void SdlInputSource::Impl::apply(const SDL_Event& e) {
       }
       break;
     }
+    default:
+      break;
+  }
+}
+
+// One event onto the held state.
+void SdlInputSource::Impl::apply(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION: {
+      const int id = static_cast<int>(e.tfinger.fingerId);
+      // More fingers than any screen tracks: a faulty device or driver.
+      if (fingers.size() >= kMaxTouches && !fingers.contains(id)) break;
+      const Vector2 at = toScreen(e.tfinger.x * logical.x, e.tfinger.y * logical.y);
+      auto it = fingers.find(id);
+      if (it == fingers.end() || !it->second.down)
+        fingers[id] = {at};
+      else
+        it->second.position = at;
+      device = InputDevice::Touch;
+      break;
+    }
+    case SDL_FINGERUP:
+      if (auto it = fingers.find(static_cast<int>(e.tfinger.fingerId)); it != fingers.end())
+        it->second.down = false;
+      device = InputDevice::Touch;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (const int k = keyIndex(e.key.keysym.scancode); k >= 0 && !e.key.repeat) {
+        keys.set(static_cast<std::size_t>(k), e.type == SDL_KEYDOWN);
+        device = InputDevice::Keyboard;
+      }
+      break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      applyMouse(e);
+      break;
     case SDL_CONTROLLERDEVICEADDED:
       openPad(e.cdevice.which);
       break;
