@@ -18,6 +18,15 @@ std::string sdlError() {
   return e && *e ? e : "unknown SDL error";
 }
 
+// F11, or Enter with Alt held, pressed (not repeated).
+bool isFullscreenKey(const SDL_Event& e) {
+  if (e.type != SDL_KEYDOWN || e.key.repeat) return false;
+  const SDL_Scancode code = e.key.keysym.scancode;
+  return code == SDL_SCANCODE_F11 ||
+         ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) &&
+          (e.key.keysym.mod & KMOD_ALT) != 0);
+}
+
 }  // namespace
 
 struct Window::Impl {
@@ -145,6 +154,12 @@ WindowEvents Window::pumpEvents() {
   const Uint32 id = SDL_GetWindowID(impl_->window);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (isFullscreenKey(e)) {
+      toggleFullscreen();
+      ++fullscreenToggles_;
+      out.fullscreenToggled = true;
+      continue;  // the key is the window's: Return must not also press a menu button
+    }
     if (e.type == SDL_QUIT) {
       out.closeRequested = true;
     } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == id) {
@@ -157,9 +172,20 @@ WindowEvents Window::pumpEvents() {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           out.focusLost = true;
+          unfocused_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           out.focusGained = true;
+          unfocused_ = false;
+          break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          hidden_ = true;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_EXPOSED:
+          hidden_ = false;
           break;
         default:
           break;
