@@ -142,6 +142,8 @@ void UIController::doubleReward() {
 
 void UIController::showGameOver() {
   ++gameOverShown_;
+  // A countdown has nothing left to count once the mission is lost.
+  setActive(timerObj, false);
   setActive(rewardedgrenade, false);
   setActive(hudParent, false);
   setActive(gameOverParent, true);
