@@ -46,8 +46,7 @@ TEST(BombObjective, StepsHappenOnlyInOrderAndPlantingNeedsTheBombAtTheSite) {
 }
 
 // `hostageLists` replaces the hostage level's list fields (for the load checks).
-std::string objectiveScene(int hostageCountdown,
-                           const std::string& hostageLists = R"(
+std::string objectiveScene(int hostageCountdown, const std::string& hostageLists = R"(
       "breakablePipObjs": [{"ref": "pipe1"}, {"ref": "pipe2"}, {"ref": "pipe3"}],
       "waterStreams": [{"ref": "stream1"}, {"ref": "stream2"}, {"ref": "stream3"},
                        {"ref": "stream4"}],
@@ -55,8 +54,8 @@ std::string objectiveScene(int hostageCountdown,
   auto objects = [](const char* prefix, int n) {
     std::string out;
     for (int i = 1; i <= n; ++i)
-      out += std::string(R"({"id": ")") + prefix + std::to_string(i) + R"(", "name": ")" +
-             prefix + std::to_string(i) + R"(", "active": )" +
+      out += std::string(R"({"id": ")") + prefix + std::to_string(i) + R"(", "name": ")" + prefix +
+             std::to_string(i) + R"(", "active": )" +
              (std::string(prefix) == "pipe" ? "true" : "false") + "},";
     return out;
   };
@@ -186,9 +185,9 @@ TEST_F(Objectives, HostageLevelMolotovFiresPipesThenTheWin) {
   Globals::currentLevelNumber = 9;
   start(0);
   EXPECT_FALSE(shown("Level 1 Hostages/Molotov")) << "hidden until thrown";
-  EXPECT_EQ(object("Level 1 Hostages/Hostage 1").getComponent<engine::Animator>()
-                ->currentStateName(),
-            "TiedUp");
+  EXPECT_EQ(
+      object("Level 1 Hostages/Hostage 1").getComponent<engine::Animator>()->currentStateName(),
+      "TiedUp");
   EXPECT_FALSE(gc().hitPipe()) << "pipes before the throw do nothing";
   EXPECT_TRUE(shown("Level 1 Hostages/pipe1"));
 
@@ -308,8 +307,9 @@ TEST_F(Objectives, ShortHostageListsAreReportedOnLoadNamingLevelAndFieldAndPlayS
       "waterStreams": [{"ref": "stream1"}, {"ref": "stream2"}],
       "smokeObjs": [{"ref": "smoke1"}],)"));
   frames(1);
-  EXPECT_TRUE(log.contains("level 'Level 1 Hostages': HostageLevelController field 'waterStreams' "
-                           "holds 2 objects, needs at least 4"))
+  EXPECT_TRUE(
+      log.contains("level 'Level 1 Hostages': HostageLevelController field 'waterStreams' "
+                   "holds 2 objects, needs at least 4"))
       << (log.lines().empty() ? "" : log.lines().front());
   EXPECT_TRUE(log.contains("field 'smokeObjs' holds 1 objects, needs at least 3"));
   hostages().fireMolotove();
