@@ -45,12 +45,14 @@ TEST(BombObjective, StepsHappenOnlyInOrderAndPlantingNeedsTheBombAtTheSite) {
   EXPECT_EQ(bomb.state(), BombState::Exploded);
 }
 
-// `hostageLists` replaces the hostage level's list fields (for the load checks).
+// `hostageLists` replaces the hostage level's list fields (for the load checks);
+// `missionFields` adds fields to the mission controller.
 std::string objectiveScene(int hostageCountdown, const std::string& hostageLists = R"(
       "breakablePipObjs": [{"ref": "pipe1"}, {"ref": "pipe2"}, {"ref": "pipe3"}],
       "waterStreams": [{"ref": "stream1"}, {"ref": "stream2"}, {"ref": "stream3"},
                        {"ref": "stream4"}],
-      "smokeObjs": [{"ref": "smoke1"}, {"ref": "smoke2"}, {"ref": "smoke3"}],)") {
+      "smokeObjs": [{"ref": "smoke1"}, {"ref": "smoke2"}, {"ref": "smoke3"}],)",
+                           const std::string& missionFields = "") {
   auto objects = [](const char* prefix, int n) {
     std::string out;
     for (int i = 1; i <= n; ++i)
@@ -90,7 +92,8 @@ std::string objectiveScene(int hostageCountdown, const std::string& hostageLists
       {"type": "Rigidbody", "fields": {"isKinematic": true}},
       {"type": "BoxCollider"}]},
     {"id": "gc", "name": "GameController", "components": [{"type": "GameController", "fields": {
-       "ui": {"ref": "hud"}, "mainPlayer": {"ref": "rig"}, "fpsPlayer": {"ref": "body"},
+       "ui": {"ref": "hud"}, "mainPlayer": {"ref": "rig"}, "fpsPlayer": {"ref": "body"},)" +
+         missionFields + R"(
        "levels": [{"ref": "hostage"}, {"ref": "bomb"}]}}]},
     {"id": "hostage", "name": "Level 1 Hostages", "active": false, "components": [
       {"type": "LevelController", "fields": {"totalEnemiesCount": 5}},
@@ -318,6 +321,27 @@ TEST_F(Objectives, ShortHostageListsAreReportedOnLoadNamingLevelAndFieldAndPlayS
   run(10);
   EXPECT_EQ(gc().outcome(), Outcome::HostageComplete) << "what there is still plays";
   EXPECT_FALSE(shown("Level 1 Hostages/pipe3"));
+}
+
+TEST_F(Objectives, EnvironmentSegmentsTooFewForTheLevelNumberAreReportedOnLoad) {
+  engine::LogCapture log;
+  Globals::currentLevelNumber = 10;  // switches off segments 0, 1 and 3
+  const std::string lists = R"(
+      "breakablePipObjs": [{"ref": "pipe1"}],
+      "waterStreams": [{"ref": "stream1"}, {"ref": "stream2"}, {"ref": "stream3"},
+                       {"ref": "stream4"}],
+      "smokeObjs": [{"ref": "smoke1"}],)";
+  load(objectiveScene(20, lists, R"("segments": [{"ref": "hud"}, {"ref": "crate"}],)"));
+  frames(1);
+  EXPECT_TRUE(
+      log.contains("level 10 switches off segments up to index 3, but field 'segments' "
+                   "holds 2"));
+  gc().setUpEnvironment();
+  EXPECT_FALSE(shown("Crate")) << "what the list holds is still switched off";
+  log.clear();
+  load(objectiveScene(20, lists));
+  frames(1);
+  EXPECT_FALSE(log.contains("segments")) << "a scene without environment pieces lists none";
 }
 
 // ---------------------------------------------------------------- countdown
