@@ -8,6 +8,7 @@
 #include "hud/effects/hud_text_effect_controller.h"
 #include "hud/effects/small_effects.h"
 #include "hud/effects/ui_element_animation_controller.h"
+#include "hud/timer_controller.h"
 #include "hud/touch_controls_layout.h"
 #include "hud/ui_controller.h"
 
@@ -16,6 +17,7 @@ namespace kestrel {
 void registerHudTypes() {
   auto& r = engine::TypeRegistry::global();
   r.ensure<UIController>();
+  r.ensure<TimerController>();
   r.ensure<FlashEffectController>();
   r.ensure<HUDTextEffectController>();
   r.ensure<FadeInController>();

@@ -35,7 +35,8 @@ void setText(const engine::Ref<engine::Text>& text, std::string value) {
 
 bool UIController::resultShown() const {
   return missionCompleteShown_ > 0 || gameOverShown_ > 0 ||
-         (hostageLevelCompleteParent && hostageLevelCompleteParent->activeSelf());
+         (hostageLevelCompleteParent && hostageLevelCompleteParent->activeSelf()) ||
+         (plantBombCompletedParent && plantBombCompletedParent->activeSelf());
 }
 
 void UIController::growIn(engine::GameObject* object) {
@@ -141,6 +142,8 @@ void UIController::doubleReward() {
 
 void UIController::showGameOver() {
   ++gameOverShown_;
+  // A countdown has nothing left to count once the mission is lost.
+  setActive(timerObj, false);
   setActive(rewardedgrenade, false);
   setActive(hudParent, false);
   setActive(gameOverParent, true);
@@ -154,6 +157,14 @@ void UIController::showHostageLevelComplete() {
   if (GC::getIntegerGameKeyValue("LevelsCleared") < Globals::currentLevelNumber)
     GC::setIntegerGameKeyValue("LevelsCleared", Globals::currentLevelNumber);
   setActive(hostageLevelCompleteParent, true);
+}
+
+void UIController::showBombLevelCleared() {
+  setActive(rewardedgrenade, false);
+  setActive(hudParent, false);
+  if (GC::getIntegerGameKeyValue("LevelsCleared") < Globals::currentLevelNumber)
+    GC::setIntegerGameKeyValue("LevelsCleared", Globals::currentLevelNumber);
+  setActive(plantBombCompletedParent, true);
 }
 
 void UIController::playVideoAd() {

@@ -12,6 +12,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/tween.h"
 #include "engine/ui/widgets.h"
+#include "hud/timer_controller.h"
 #include "profile/game_configuration.h"
 #include "profile/globals.h"
 #include "profile/profile.h"
@@ -230,9 +231,26 @@ void UIController::showHintDetails(const std::string& hintText) {
 }
 
 void UIController::showHintAndTimer() {
+  // The panel opens on its reveal button even after the hint was read once.
+  setActive(hintBtnObj, true);
+  setActive(hintDetailObj, false);
   setActive(hintMenuParent, true);
   setActive(hudParent, false);
   setActive(timerObj, true);
+}
+
+void UIController::showBombTimer() {
+  auto* timer = timerObj ? timerObj->getComponent<TimerController>() : nullptr;
+  if (timer) {
+    timer->detonateBomb = true;
+    timer->totalTime = kBombCountdown;
+    timer->addtionalText = " to move away from the bomb";
+  }
+  // A panel already up is not enabled again, so it is told to start over.
+  if (timer && timerObj->activeInHierarchy())
+    timer->restart();
+  else
+    setActive(timerObj, true);
 }
 
 void UIController::showBombBtn() {

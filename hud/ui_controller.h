@@ -102,6 +102,7 @@ class UIController : public engine::Component {
   static constexpr float kKillCountRate = 500;          // reward per second
   static constexpr float kHealthCountRate = 100;        // reward per second
   static constexpr float kGameOverAdDelay = 1.1f;       // s
+  static constexpr int kBombCountdown = 15;             // s
 
   // ---- level start and HUD ----
   engine::TimedRoutine showLevelStartDetails(std::string message);
@@ -119,6 +120,8 @@ class UIController : public engine::Component {
   void hidePauseMenu();
   void showHintDetails(const std::string& hintText);
   void showHintAndTimer();
+  // The countdown as the planted bomb's: 15 seconds to get clear.
+  void showBombTimer();
   void showBombBtn();
   void enableBombBtn();
   void hideBombBtn();
@@ -149,6 +152,7 @@ class UIController : public engine::Component {
                                              int healthBonusReward);
   void showGameOver();
   void showHostageLevelComplete();
+  void showBombLevelCleared();
   void doubleReward();
   void addGrenadeReward();
   void onRewardedVideoCallback(const std::string& placement);

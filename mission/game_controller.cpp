@@ -99,6 +99,7 @@ void GameController::reflect(engine::TypeBuilder& t) {
       .operation("ShowGun", &GameController::showGun)
       .operation("stopReload", &GameController::stopReload)
       .operation("freezeGame", &GameController::freezeGame);
+  reflectObjectives(t);
 }
 
 // ---------------------------------------------------------------- mission start
@@ -173,6 +174,7 @@ void GameController::awake() {
 
   runtime().publishFirst(*this);
 
+  checkSegments();
   if (level) {
     setActive(mapBtn, !level->NoMap);
     setActive(noMapBtn, level->NoMap);
@@ -429,37 +431,54 @@ void GameController::onRewardVideoComplete(int /*value*/, const std::string& typ
   if (type == "doubleReward" && ui) ui->doubleReward();
 }
 
+namespace {
+
+// Per level number: the segments switched off, and from which segment on all
+// the rest go too (none when past the end).
+struct EnvironmentOff {
+  std::vector<size_t> segments;
+  size_t allFrom = SIZE_MAX;
+  size_t subsegment = SIZE_MAX;
+};
+
+EnvironmentOff environmentOff(int n) {
+  if (n == 1) return {{}, 1, 0};
+  if (n == 2 || n == 3) return {{}, 1};
+  if (n == 4 || n == 5) return {{}, 1, 1};
+  if (n == 6 || n == 20) return {{2, 3}};
+  if (n == 7) return {{0, 2, 3}};
+  if (n == 8 || n == 9) return {{0, 3}};
+  if (n == 10) return {{0, 1, 3}};
+  if (n >= 11 && n <= 16) return {{0, 1}};
+  if (n >= 17 && n <= 19) return {{3, 0}};
+  return {};
+}
+
+}  // namespace
+
 void GameController::setUpEnvironment() {
-  // Per level number: the segments switched off, and from which segment on all
-  // the rest go too (none when past the end).
-  struct Off {
-    std::vector<size_t> segments;
-    size_t allFrom = SIZE_MAX;
-    size_t subsegment = SIZE_MAX;
-  };
-  const int n = Globals::currentLevelNumber;
-  Off off;
-  if (n == 1)
-    off = {{}, 1, 0};
-  else if (n == 2 || n == 3)
-    off = {{}, 1};
-  else if (n == 4 || n == 5)
-    off = {{}, 1, 1};
-  else if (n == 6 || n == 20)
-    off = {{2, 3}};
-  else if (n == 7)
-    off = {{0, 2, 3}};
-  else if (n == 8 || n == 9)
-    off = {{0, 3}};
-  else if (n == 10)
-    off = {{0, 1, 3}};
-  else if (n >= 11 && n <= 16)
-    off = {{0, 1}};
-  else if (n >= 17 && n <= 19)
-    off = {{3, 0}};
+  const EnvironmentOff off = environmentOff(Globals::currentLevelNumber);
   for (size_t i : off.segments) switchOff(segments, i);
   switchOffFrom(segments, off.allFrom);
   switchOff(subsegments, off.subsegment);
+}
+
+void GameController::checkSegments() const {
+  // A scene without environment pieces lists none; a list cut short is a mistake.
+  const int n = Globals::currentLevelNumber;
+  const EnvironmentOff off = environmentOff(n);
+  size_t need = 0;
+  for (size_t i : off.segments) need = std::max(need, i + 1);
+  if (!segments.empty() && segments.size() < need)
+    engine::logError(
+        "GameController '{}': level {} switches off segments up to index {}, but field "
+        "'segments' holds {}",
+        name(), n, need - 1, segments.size());
+  if (!subsegments.empty() && off.subsegment != SIZE_MAX && subsegments.size() <= off.subsegment)
+    engine::logError(
+        "GameController '{}': level {} switches off subsegment {}, but field 'subsegments' holds "
+        "{}",
+        name(), n, off.subsegment, subsegments.size());
 }
 
 // ---------------------------------------------------------------- effects, map, music

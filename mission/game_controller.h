@@ -106,6 +106,26 @@ class GameController : public engine::Component {
   engine::TimedRoutine fadeInMusic();
   engine::TimedRoutine fadeOutMusic();
 
+  // ---- hostage and bomb objectives ----
+  // Breaks the pipes of a hostage level once its molotov was thrown; false
+  // when nothing happened.
+  bool hitPipe();
+  void setHostageLevelCompleted();
+  void hostagesBurnt();
+  void showHintMenu();
+  void takePlayerInput();
+  void showBombBtn();
+  void enablePlantBomb();
+  void plantBombOnClick();
+  void changePlayerPosition();
+  void detotanteBomb();
+  void clearBombLevel();
+  static constexpr float kSafeBlastDistance = 7;  // m from the planted bomb
+  static constexpr float kBlastEnemyDamage = 100;
+  static constexpr float kBlastPlayerDamage = 200;
+  static constexpr float kAfterPlantDelay = 2;      // s to "ChangePlayerPosition"
+  static constexpr float kClearBombLevelDelay = 2;  // s from a survived blast to the win
+
   // The level index the stored "SelectedLevel" selects, kept within the
   // levels there are (-1 when there are none).
   int selectedLevelIndex() const;
@@ -122,6 +142,9 @@ class GameController : public engine::Component {
   void findPlayer();
   void refreshHud();
   void playClick();
+  static void reflectObjectives(engine::TypeBuilder& t);
+  // Environment lists shorter than the level number's switches need, named in the log.
+  void checkSegments() const;
 
   Outcome outcome_ = Outcome::None;
 };

@@ -30,6 +30,8 @@ void LevelController::reflect(engine::TypeBuilder& t) {
       .operation("EnemyKilled", &LevelController::enemyKilled)
       .operation("playerEnterInRange", &LevelController::playerEnterInRange)
       .operation("ChangePlayerPosition", &LevelController::changePlayerPosition)
+      .operation("enablePlantBomb", &LevelController::enablePlantBomb)
+      .operation("pickupBomb", &LevelController::pickupBomb)
       .operation("AlertEnemies", &LevelController::alertEnemies)
       .operation("WaitToCallNext", &LevelController::waitToCallNext);
 }
@@ -82,6 +84,29 @@ void LevelController::playerEnterInRange(engine::GameObject* /*player*/) {
 void LevelController::activateCertainEnemies(engine::GameObject*, int) {}
 
 void LevelController::changePlayerPosition() {}
+
+void LevelController::showPlantButton() {
+  // Once planted the button stays away: a second plant would restart the countdown.
+  if (!gc || bomb_.state() != BombState::Carried) return;
+  if (bomb_.atSite())
+    gc->enablePlantBomb();
+  else
+    gc->showBombBtn();
+}
+
+void LevelController::enablePlantBomb() {
+  bomb_.enterSite();
+  showPlantButton();
+}
+
+void LevelController::leavePlantSite() {
+  bomb_.leaveSite();
+  showPlantButton();
+}
+
+void LevelController::pickupBomb() {
+  if (bomb_.pickUp()) showPlantButton();
+}
 
 void LevelController::alertEnemies() {
   // Two releases at once on one station would each take the list's front and

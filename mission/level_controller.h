@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "mission/objectives/bomb_objective.h"
 
 namespace kestrel {
 
@@ -50,6 +51,12 @@ class LevelController : public engine::Component {
   void playerEnterInRange(engine::GameObject* player);
   void activateCertainEnemies(engine::GameObject* player, int enemiesToActivate);
   void changePlayerPosition();
+  // The bomb level's relays: the site entered or left by the player, the bomb picked up.
+  void enablePlantBomb();
+  void leavePlantSite();
+  void pickupBomb();
+  BombObjective& bomb() { return bomb_; }
+  const BombObjective& bomb() const { return bomb_; }
   void alertEnemies();
   engine::TimedRoutine waitToCallNext();
   engine::TimedRoutine waitToAlert();
@@ -62,6 +69,10 @@ class LevelController : public engine::Component {
  private:
   bool countsKills() const;
   void playDeathClip(engine::GameObject* enemy);
+  // The plant button as the bomb's state and the player's place call for.
+  void showPlantButton();
+
+  BombObjective bomb_;
 };
 
 }  // namespace kestrel

@@ -1,0 +1,129 @@
+// The hostage house and the bomb site of the shipped Gameplay scene, played
+// headless: the scripted runs that win them, and the blast with a real player.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/game_types.h"
+#include "combat/character_damage.h"
+#include "enemies/framework/framework_ai.h"
+#include "engine/input/input_system.h"
+#include "engine/input/scripted_input.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/ui_system.h"
+#include "hud/ui_controller.h"
+#include "mission/game_controller.h"
+#include "mission/level_controller.h"
+#include "mission/objectives/hostage_level_controller.h"
+#include "player/body/fps_player.h"
+#include "profile/game_configuration.h"
+#include "profile/globals.h"
+#include "profile/profile.h"
+
+namespace kestrel {
+namespace {
+
+using GC = GameConfiguration;
+using Outcome = GameController::Outcome;
+constexpr float kFrame = 1.0f / 60.0f;
+
+class ObjectiveLevels : public ::testing::Test {
+ protected:
+  ObjectiveLevels() {
+    Profile::reset();
+    registerGameTypes();
+    rt.system<engine::UISystem>();
+    GC::checkForDefaultValues();
+  }
+  ~ObjectiveLevels() override { Globals::currentLevelNumber = 1; }
+
+  void start(int levelNumber) {
+    GC::setIntegerGameKeyValue("SelectedLevel", levelNumber - 1);
+    Globals::currentLevelNumber = levelNumber;
+    auto& scenes = rt.system<engine::SceneManager>();
+    scenes.setBuildList({"scenes/boot.json", "scenes/gameplay.json"});
+    ASSERT_EQ(scenes.loadSceneNow(1), "");
+  }
+  void play(const char* script) {
+    const std::string path = std::string(KESTREL_SOURCE_DIR) + "/tests/mission/scripts/" + script;
+    engine::InputScriptParse parsed = engine::loadInputScript(path);
+    ASSERT_TRUE(parsed.script) << parsed.error;
+    rt.system<engine::InputSystem>().setSource(
+        std::make_unique<engine::ScriptedInputSource>(std::move(*parsed.script)));
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) rt.step(kFrame);
+  }
+  GameController& gc() { return *GameController::current(rt); }
+  UIController& hud() { return *UIController::current(rt); }
+  bool shown(const engine::Ref<engine::GameObject>& object) {
+    return object && object->activeInHierarchy();
+  }
+  int livingGuards() {
+    int living = 0;
+    for (auto* ai : rt.findObjectsOfType<FrameworkAi>())
+      if (auto* body = ai->gameObject().getComponent<CharacterDamage>(); body && !body->isDead())
+        ++living;
+    return living;
+  }
+
+  engine::Runtime rt;
+};
+
+TEST_F(ObjectiveLevels, HostageHouseIsWonUnderItsScript) {
+  start(9);
+  ASSERT_EQ(gc().level->gameObject().name(), "Level 9 Hostage House");
+  auto* hostages = gc().level->getComponent<HostageLevelController>();
+  ASSERT_TRUE(hostages);
+  EXPECT_TRUE(hostages->listProblems().empty());
+  play("hostage_win.input");
+  frames(830);
+  ASSERT_TRUE(hostages->molotovFired) << "the door's trigger";
+  EXPECT_TRUE(shown(hud().timerObj)) << "the countdown runs";
+  for (const auto& fire : hostages->fireObjs) EXPECT_TRUE(shown(fire));
+  frames(30);
+  EXPECT_TRUE(hostages->waterRunning()) << "the shot met a pipe";
+  frames(600);
+  EXPECT_EQ(gc().outcome(), Outcome::HostageComplete);
+  EXPECT_TRUE(shown(hud().hostageLevelCompleteParent));
+  EXPECT_EQ(GC::getIntegerGameKeyValue("LevelsCleared"), 9);
+}
+
+TEST_F(ObjectiveLevels, BombSiteIsWonUnderItsScriptAndTheBlastsKillsEndNothingElse) {
+  start(10);
+  ASSERT_EQ(gc().level->gameObject().name(), "Level 10 Bomb Site");
+  ASSERT_EQ(livingGuards(), gc().level->totalEnemiesCount);
+  const int dollars = GC::getIntegerGameKeyValue("Dollars");
+  play("bomb_win.input");
+  frames(1000);
+  ASSERT_EQ(gc().level->bomb().state(), BombState::Planted);
+  EXPECT_TRUE(shown(hud().timerObj));
+  frames(900);
+  EXPECT_EQ(gc().outcome(), Outcome::BombCleared);
+  EXPECT_EQ(livingGuards(), 0) << "the blast reaches every character";
+  EXPECT_TRUE(shown(hud().plantBombCompletedParent));
+  EXPECT_EQ(hud().missionCompleteShown(), 0) << "the blast's kills start no presentation";
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), dollars) << "no cash for a bomb level";
+  EXPECT_EQ(GC::getIntegerGameKeyValue("LevelsCleared"), 10);
+}
+
+TEST_F(ObjectiveLevels, APlayerTooCloseToTheBlastDiesOfIt) {
+  start(10);
+  frames(2);
+  LevelController& level = *gc().level;
+  level.pickupBomb();
+  level.enablePlantBomb();
+  gc().plantBombOnClick();
+  ASSERT_EQ(level.bomb().state(), BombState::Planted);
+  FPSPlayer& player = *gc()._fpsPlayer;
+  player.transform().setPosition(level.plantedBomb->transform().position() +
+                                 engine::Vector3{0, 0, -6.9f});
+  frames(901);
+  EXPECT_LE(player.hitPoints, 0);
+  EXPECT_EQ(gc().outcome(), Outcome::GameOver);
+  EXPECT_FALSE(shown(hud().plantBombCompletedParent));
+}
+
+}  // namespace
+}  // namespace kestrel
