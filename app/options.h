@@ -17,6 +17,8 @@ struct AppOptions {
   std::string screenshot;  // PNG path, taken after the frames
   std::string profile;     // profile database path
   std::string input;       // scripted input file
+  bool autoplay = false;   // the bot plays `mission`
+  int mission = 0;         // 1-based; 0 when not given
 
   static constexpr int64_t kDefaultHeadlessFrames = 600;
 };
