@@ -12,7 +12,6 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/minimap.h"
 #include "engine/ui/ui_system.h"
 #include "player/body/fps_rigid_body_walker.h"
 
@@ -58,6 +57,7 @@ std::vector<engine::GameObject*> hostiles(engine::Runtime& runtime) {
     if (!e->isDead) out.push_back(&e->gameObject());
   for (FrameworkAi* ai : runtime.findObjectsOfType<FrameworkAi>()) {
     const CharacterDamage* body = ai->CharacterDamageComponent.get();
+    // Faction 1 is the player's side.
     if (ai->factionNum != 1 && (!body || !body->isDead())) out.push_back(&ai->gameObject());
   }
   return out;

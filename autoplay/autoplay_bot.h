@@ -3,8 +3,9 @@
 // the HUD's buttons, writes the move stick's axes and drags a finger to look; it never calls
 // into a game object. What it reads is what a player could see: the HUD's read-outs, the
 // level's map (where its enemies are marked) and the characters in its line of sight. It
-// walks on the level's navigation mesh toward the nearest enemy it knows of, turns to face
-// the first one it can see, and shoots it, reloading when the magazine shows empty.
+// walks on the level's navigation mesh toward the nearest enemy it knows of (up a ladder of the
+// level where the mesh cannot reach), turns to face the nearest one it can see, closes in and
+// shoots it, reloading when the magazine shows empty.
 
 #include <optional>
 
