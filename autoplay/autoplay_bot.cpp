@@ -12,6 +12,7 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/minimap.h"
 #include "engine/ui/ui_system.h"
 #include "player/body/fps_rigid_body_walker.h"
 
@@ -133,11 +134,32 @@ std::optional<AutoplayBot::Target> AutoplayBot::visibleEnemy(Vector3 eye) const 
   return best;
 }
 
+bool AutoplayBot::readMap(engine::InputFrame& out) {
+  if (mapRead_) return false;
+  for (engine::MapView* view : runtime_.findObjectsOfType<engine::MapView>()) {
+    if (engine::Transform* panel = view->transform().parent())
+      if (engine::Transform* close = panel->find("Close")) {
+        press(tapper_, kFingerTap, centreOf(close->gameObject()), out);
+        mapRead_ = true;
+        return true;
+      }
+  }
+  if (mapAsked_ < 0) {
+    mapAsked_ = frame_;
+    if (tapWhenShown("HUD/HudPanel/MapButton", out)) return true;
+  }
+  // A level without a map: the bot goes by what it sees.
+  if (frame_ - mapAsked_ > 30) mapRead_ = true;
+  if (tapWhenShown("HUD/NoMapPanel/Close", out)) mapRead_ = true;
+  return !mapRead_;
+}
+
 std::optional<Vector3> AutoplayBot::knownEnemy(Vector3 feet) const {
-  // The level's map marks its enemies; with no map drawn yet, the level's briefing
-  // has told where they are just the same.
+  // Those the level's map marks, where their marks stand.
   std::optional<Vector3> nearest;
   for (engine::GameObject* enemy : hostiles(runtime_)) {
+    const auto* mark = enemy->getComponent<engine::MapIcon>();
+    if (!mark || !mark->icon()) continue;
     const Vector3 at = enemy->transform().position();
     if (!nearest || Vector3::distance(at, feet) < Vector3::distance(*nearest, feet)) nearest = at;
   }
@@ -324,7 +346,10 @@ void AutoplayBot::decide(engine::InputFrame& out) {
   }
   if (tapWhenShown("HUD/LevelStartPanel/StartButton", out)) return;
   if (tapWhenShown("HUD/HintPanel/GotIt", out)) return;
+  // The map covers the HUD while it is open, so it is looked for before the fire button.
+  if (mapAsked_ >= 0 && readMap(out)) return;
   if (!shown(runtime_, "HUD/HudPanel/FireButton")) return;
+  if (readMap(out)) return;
 
   engine::GameObject* camera = runtime_.findWithTag("MainCamera");
   engine::GameObject* body = runtime_.findWithTag("Player");

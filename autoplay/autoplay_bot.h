@@ -44,6 +44,9 @@ class AutoplayBot final : public engine::InputSource {
 
   void decide(engine::InputFrame& out);
   bool tapWhenShown(const char* button, engine::InputFrame& out);
+  // Opens the level's map once, so its enemies are marked on it, and closes it again. True
+  // while that takes the frame's touches.
+  bool readMap(engine::InputFrame& out);
   std::optional<Target> visibleEnemy(engine::Vector3 eye) const;
   std::optional<engine::Vector3> knownEnemy(engine::Vector3 feet) const;
   // Drags the look finger so the view turns by `yaw` and `pitch` degrees (right, up).
@@ -76,6 +79,8 @@ class AutoplayBot final : public engine::InputSource {
   engine::Vector3 lastFeet_;
   std::int64_t stuckSince_ = 0;
   int firePresses_ = 0;
+  bool mapRead_ = false;
+  std::int64_t mapAsked_ = -1;
   engine::Vector3 heading_;
 };
 
