@@ -85,12 +85,8 @@ bool finiteAll(const float* v, int n) {
   return true;
 }
 
-// Detour trusts a tile's counts and indices; a tile that passes here cannot make it read
-// outside the tile.
-std::string checkTile(const unsigned char* data, int size) {
-  if (size < static_cast<int>(sizeof(dtMeshHeader))) return "a tile is shorter than its header";
-  dtMeshHeader h;
-  std::memcpy(&h, data, sizeof h);
+// The header's counts against the tile's size: Detour lays the parts out from them.
+std::string checkTileHeader(const dtMeshHeader& h, int size) {
   if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) {
     return "a tile is not Detour tile data of this version";
   }
@@ -110,6 +106,16 @@ std::string checkTile(const unsigned char* data, int size) {
       align4(static_cast<int>(sizeof(float)) * 3 * h.detailVertCount) +
       align4(4 * h.detailTriCount) + align4(static_cast<int>(sizeof(dtBVNode)) * h.bvNodeCount);
   if (expected != size) return "a tile's size does not match its header";
+  return {};
+}
+
+// Detour trusts a tile's counts and indices; a tile that passes here cannot make it read
+// outside the tile.
+std::string checkTile(const unsigned char* data, int size) {
+  if (size < static_cast<int>(sizeof(dtMeshHeader))) return "a tile is shorter than its header";
+  dtMeshHeader h;
+  std::memcpy(&h, data, sizeof h);
+  if (std::string problem = checkTileHeader(h, size); !problem.empty()) return problem;
 
   const unsigned char* p = data + align4(static_cast<int>(sizeof(dtMeshHeader)));
   std::vector<float> verts(static_cast<std::size_t>(h.vertCount) * 3);
