@@ -355,6 +355,7 @@ void AutoplayBot::decide(engine::InputFrame& out) {
   engine::GameObject* body = runtime_.findWithTag("Player");
   if (!camera || !body) return;
   const Vector3 eye = camera->transform().position();
+  // The body's centre, about a metre above the ground it stands on.
   const Vector3 feet = body->transform().position();
 
   if (const auto ammo = ammoShown(); ammo && ammo->first == 0 && ammo->second > 0 &&
