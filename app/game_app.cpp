@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/game_types.h"
+#include "autoplay/autoplay_run.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/data_path.h"
 #include "engine/core/log.h"
@@ -20,6 +21,7 @@
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
 #include "engine/input/sdl_input.h"
+#include "engine/nav/nav_system.h"
 #include "engine/platform/ads_overlay_view.h"
 #include "engine/render/render_quality.h"
 #include "engine/render/render_system.h"
@@ -150,12 +152,16 @@ int runGame(const AppOptions& options) {
     if (start < 0)
       return fail("no scene named '" + options.scene + "' (scenes: " + sceneList(scenes) + ")");
   }
-  Profile::use(engine::SettingsStore::openFile(
-      engine::resolveProfilePath(options.profile, engine::ProfileEnvironment::fromProcess())));
+  const std::filesystem::path profilePath =
+      engine::resolveProfilePath(options.profile, engine::ProfileEnvironment::fromProcess());
+  Profile::use(engine::SettingsStore::openFile(profilePath));
+  // Levels load their baked navigation meshes from beside the profile.
+  runtime.system<engine::NavSystem>().setCacheFolder(profilePath.parent_path() / "navmesh-cache");
   // First-launch defaults, whichever scene is asked for (the boot scene is not
   // the only way in).
   GameConfiguration::checkForDefaultValues();
   runtime.system<engine::RenderSystem>().setFeatures(engine::renderFeaturesFrom(Profile::store()));
+  if (options.autoplay) return runAutoplay(runtime, options.mission);
   if (std::string err = scenes.loadSceneNow(start); !err.empty()) return fail(err);
 
   // Headless and screenshot runs have frames of a fixed length, so the same

@@ -51,6 +51,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (!parseNumber(v, n) || n < 0)
         return r.error = "--frames takes a whole number of frames, not '" + v + "'", r;
       o.frames = n;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--mission") {
+      if (!value(v)) return r;
+      if (!parseNumber(v, o.mission) || o.mission < 1 || o.mission > 10)
+        return r.error = "--mission takes a mission number from 1 to 10, not '" + v + "'", r;
     } else if (a == "--seed") {
       if (!value(v)) return r;
       if (!parseNumber(v, o.seed))
@@ -60,6 +66,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       return r;
     }
   }
+  if (o.autoplay != (o.mission != 0))
+    return r.error = "--autoplay and --mission N go together: the bot plays mission N", r;
   if (!o.screenshot.empty() && o.frames == 0)
     r.error = "--frames 0 draws no frame, so --screenshot would write nothing";
   return r;
@@ -76,6 +84,8 @@ std::string usageText() {
          "  --profile PATH      profile database (default: the user's data folder)\n"
          "  --input FILE        replay a scripted input file\n"
          "  --record FILE       write the play's input, frame by frame, as a script for --input\n"
+         "  --autoplay          the bot plays --mission N (1-10); exit 0 on a win, 1 on a loss\n"
+         "  --mission N         the mission the bot plays\n"
          "  --help              this text\n";
 }
 

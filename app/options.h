@@ -18,6 +18,8 @@ struct AppOptions {
   std::string profile;     // profile database path
   std::string input;       // scripted input file
   std::string record;      // input script written with the play's input
+  bool autoplay = false;   // the bot plays `mission`
+  int mission = 0;         // 1-based; 0 when not given
 
   static constexpr int64_t kDefaultHeadlessFrames = 600;
 };

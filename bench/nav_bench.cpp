@@ -4,12 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/nav/internal/nav_mesh_internal.h"
 #include "engine/nav/internal/recast_convert.h"
 #include "engine/nav/nav_agent_state.h"
 #include "engine/nav/nav_mesh.h"
+#include "engine/nav/nav_mesh_cache.h"
 
 #include "engine/core/random.h"
 
@@ -83,6 +86,29 @@ BENCHMARK(BM_NavMeshBuild)
     ->Args({200, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// Loading the 200-box level's baked mesh from its cache file, against BM_NavMeshBuild/200/1
+// (one thread, as on a small machine): the ratio is what baking saves at level load.
+void BM_NavMeshLoadBaked(benchmark::State& state) {
+  const NavGeometry g = level(200);
+  const NavMeshBuildSettings settings;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kestrel-nav-bench";
+  NavMesh mesh;
+  const NavMeshCache cache(folder);
+  if (!cache.loadOrBuild(mesh, g, settings).report.ok) state.SkipWithError("the build failed");
+  const std::uint64_t key = navInputKey(g, settings);
+  const std::filesystem::path file = cache.fileFor(key);
+  std::string error;
+  for (auto _ : state) {
+    // The key is part of a load: a level hashes its geometry to find its file.
+    error = loadNavMesh(mesh, navInputKey(g, settings), settings, file);
+    benchmark::DoNotOptimize(error);
+  }
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  state.counters["polygons"] = mesh.polygonCount();
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_NavMeshLoadBaked)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // NavMesh::findPath: snap both ends, search, and the corners.
 void BM_NavFindPath(benchmark::State& state) {

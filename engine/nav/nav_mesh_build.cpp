@@ -32,8 +32,6 @@ constexpr int kMaxAutoThreads = 8;
 // A 32-bit polygon id holds the tile, the polygon and at least this many bits of salt.
 constexpr int kPolyIdBits = 22;
 
-std::atomic<std::uint64_t> nextBuildId{1};
-
 // Keeps Recast's error messages for the build report.
 class BuildContext : public rcContext {
  public:
@@ -328,6 +326,31 @@ void freeTiles(std::vector<Tile>& tiles) {
 
 }  // namespace
 
+std::uint64_t newNavBuildId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1);
+}
+
+std::string installNavMesh(NavMeshAccess::Impl& impl,
+                           std::unique_ptr<dtNavMesh, NavMeshAccess::Impl::MeshDeleter> mesh,
+                           const NavMeshBuildSettings& s, int polygons) {
+  std::unique_ptr<dtNavMeshQuery, NavMeshAccess::Impl::QueryDeleter> query(dtAllocNavMeshQuery());
+  if (!query || dtStatusFailed(query->init(mesh.get(), kMaxSearchNodes))) {
+    return "the navigation mesh build failed at the Detour query";
+  }
+  impl.settings = s;
+  impl.polygonCount = polygons;
+  impl.mesh = std::move(mesh);
+  impl.query = std::move(query);
+  impl.filter = dtQueryFilter{};
+  impl.filter.setIncludeFlags(kWalkFlag);
+  impl.filter.setExcludeFlags(0);
+  impl.polys.resize(kMaxPathPolys);
+  impl.cornerPoints.resize(static_cast<std::size_t>(kMaxPathPolys + 2) * 3);
+  impl.buildId = newNavBuildId();
+  return {};
+}
+
 std::string buildNavMesh(NavMeshAccess::Impl& impl, const NavGeometry& geometry,
                          const NavMeshBuildSettings& s, NavBuildReport& report) {
   if (std::string error = s.validate(); !error.empty()) return error;
@@ -383,21 +406,9 @@ std::string buildNavMesh(NavMeshAccess::Impl& impl, const NavGeometry& geometry,
     }
     tile.data = nullptr;  // the mesh owns it now
   }
-  std::unique_ptr<dtNavMeshQuery, NavMeshAccess::Impl::QueryDeleter> query(dtAllocNavMeshQuery());
-  if (!query || dtStatusFailed(query->init(mesh.get(), kMaxSearchNodes))) {
-    return "the navigation mesh build failed at the Detour query";
+  if (std::string error = installNavMesh(impl, std::move(mesh), s, polygons); !error.empty()) {
+    return error;
   }
-
-  impl.settings = s;
-  impl.polygonCount = polygons;
-  impl.mesh = std::move(mesh);
-  impl.query = std::move(query);
-  impl.filter = dtQueryFilter{};
-  impl.filter.setIncludeFlags(kWalkFlag);
-  impl.filter.setExcludeFlags(0);
-  impl.polys.resize(kMaxPathPolys);
-  impl.cornerPoints.resize(static_cast<std::size_t>(kMaxPathPolys + 2) * 3);
-  impl.buildId = nextBuildId.fetch_add(1);
   report.polygonCount = polygons;
   return {};
 }

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/nav/level_geometry.h"
 #include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_mesh_cache.h"
 
 namespace engine {
 
@@ -69,7 +70,18 @@ void NavSystem::removeAgent(NavAgent& agent) {
 }
 
 NavBuildReport NavSystem::buildAndLog(const NavBuildInput& input) {
-  lastReport_ = mesh_.build(input.geometry, input.settings);
+  if (!cacheFolder_.empty()) {
+    const NavCacheResult cached =
+        NavMeshCache(cacheFolder_).loadOrBuild(mesh_, input.geometry, input.settings);
+    lastReport_ = cached.report;
+    if (cached.loaded) {
+      logInfo("navigation mesh loaded in {:.1f} ms from '{}': {} polygons",
+              lastReport_.milliseconds, cached.file.string(), lastReport_.polygonCount);
+      return lastReport_;
+    }
+  } else {
+    lastReport_ = mesh_.build(input.geometry, input.settings);
+  }
   if (lastReport_.ok) {
     logInfo("navigation mesh built in {:.1f} ms: {} polygons from {} triangles",
             lastReport_.milliseconds, lastReport_.polygonCount, lastReport_.triangleCount);

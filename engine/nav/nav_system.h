@@ -7,8 +7,10 @@
 // colliders (level_geometry.h), collected whenever a scene goes live and on rebuild() (call
 // it after switching the level on). A source set with setGeometrySource() replaces that;
 // geometry handed to build() replaces both. The mesh is dropped when its scene unloads.
-// Every build logs its time, or why it failed.
+// Every build logs its time, or why it failed. With a cache folder set, a mesh built before
+// from the same geometry and settings is loaded from there instead (nav_mesh_cache.h).
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -41,6 +43,9 @@ class NavSystem : public System {
   // to build(). Fails with a reason when there is neither.
   NavBuildReport rebuild();
   void setGeometrySource(NavGeometrySource source) { source_ = std::move(source); }
+  // Where baked meshes are kept; empty (the default) builds every time.
+  void setCacheFolder(std::filesystem::path folder) { cacheFolder_ = std::move(folder); }
+  const std::filesystem::path& cacheFolder() const { return cacheFolder_; }
   void clear();
 
   const NavMesh& mesh() const { return mesh_; }
@@ -59,6 +64,7 @@ class NavSystem : public System {
   NavBuildInput lastInput_;
   bool hasInput_ = false;
   NavGeometrySource source_;
+  std::filesystem::path cacheFolder_;
   std::vector<Ref<NavAgent>> agents_;
 };
 

@@ -18,6 +18,10 @@ TEST(AppOptions, ParsesEveryFlag) {
   EXPECT_EQ(r.options.profile, "p.db");
   EXPECT_EQ(r.options.input, "in.txt");
   EXPECT_EQ(r.options.record, "out.input");
+  const ParseResult bot = parseOptions({"--headless", "--autoplay", "--mission", "7"});
+  ASSERT_EQ(bot.error, "");
+  EXPECT_TRUE(bot.options.autoplay);
+  EXPECT_EQ(bot.options.mission, 7);
 }
 
 TEST(AppOptions, BadFlagsGiveOneClearLine) {
@@ -36,6 +40,11 @@ TEST(AppOptions, BadFlagsGiveOneClearLine) {
       {{"--input", ""}, "--input needs a value, not an empty text"},
       {{"--record"}, "--record needs a value"},
       {{"--screenshot", ""}, "--screenshot needs a value, not an empty text"},
+      {{"--autoplay", "--mission", "11"},
+       "--mission takes a mission number from 1 to 10, not '11'"},
+      {{"--autoplay", "--mission", "0"}, "--mission takes a mission number from 1 to 10, not '0'"},
+      {{"--autoplay"}, "--autoplay and --mission N go together: the bot plays mission N"},
+      {{"--mission", "2"}, "--autoplay and --mission N go together: the bot plays mission N"},
       {{"--frames", "0", "--screenshot", "a.png"},
        "--frames 0 draws no frame, so --screenshot would write nothing"},
   };

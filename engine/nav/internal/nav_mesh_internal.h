@@ -61,6 +61,13 @@ struct MeshPoint {
 // Builds the mesh into `impl` (left untouched on failure); returns the error, empty on success.
 std::string buildNavMesh(NavMeshAccess::Impl& impl, const NavGeometry& geometry,
                          const NavMeshBuildSettings& settings, NavBuildReport& report);
+// Hands a finished Detour mesh to `impl` with its query and filter; returns the error, empty on
+// success. Built and loaded meshes both come in here, so they answer queries alike.
+std::string installNavMesh(NavMeshAccess::Impl& impl,
+                           std::unique_ptr<dtNavMesh, NavMeshAccess::Impl::MeshDeleter> mesh,
+                           const NavMeshBuildSettings& settings, int polygons);
+// A number no other build or load of any mesh has had.
+std::uint64_t newNavBuildId();
 // The polygon nearest to `point` within `halfExtents`; none when the mesh is empty.
 std::optional<MeshPoint> findMeshPoint(const NavMesh& mesh, Vector3 point, Vector3 halfExtents);
 // A path from `start` (on the mesh) to the mesh point nearest to `goal`.

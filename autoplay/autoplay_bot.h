@@ -1,0 +1,87 @@
+#pragma once
+// A player made of code: it plays a mission through the same input a person uses. It taps
+// the HUD's buttons, writes the move stick's axes and drags a finger to look; it never calls
+// into a game object. What it reads is what a player could see: the HUD's read-outs, the
+// level's map (where its enemies are marked) and the characters in its line of sight. It
+// walks on the level's navigation mesh toward the nearest enemy it knows of (up a ladder of the
+// level where the mesh cannot reach), turns to face the nearest one it can see, closes in and
+// shoots it, reloading when the magazine shows empty.
+
+#include <optional>
+
+#include "engine/core/runtime.h"
+#include "engine/input/input_state.h"
+
+namespace kestrel {
+
+class AutoplayBot final : public engine::InputSource {
+ public:
+  explicit AutoplayBot(engine::Runtime& runtime) : runtime_(runtime) {}
+
+  void poll(const engine::InputClock& clock, engine::InputFrame& out) override;
+
+  // Presses of the fire button so far.
+  int firePresses() const { return firePresses_; }
+
+ private:
+  struct Target {
+    engine::Vector3 aimPoint;
+    engine::Vector3 feet;
+    float distance = 0;  // m from the eye
+  };
+  // A ladder the level shows: where to stand at its foot, how high it reaches, which way
+  // it faces the one climbing it.
+  struct Ladder {
+    engine::Vector3 foot;
+    engine::Vector3 rungs;  // the middle of its climbable box, at the foot's height
+    float top = 0;
+    engine::Vector3 facing;
+  };
+  struct Finger {
+    bool down = false;
+    engine::Vector2 position;
+  };
+
+  void decide(engine::InputFrame& out);
+  bool tapWhenShown(const char* button, engine::InputFrame& out);
+  // Opens the level's map once, so its enemies are marked on it, and closes it again. True
+  // while that takes the frame's touches.
+  bool readMap(engine::InputFrame& out);
+  std::optional<Target> visibleEnemy(engine::Vector3 eye) const;
+  std::optional<engine::Vector3> knownEnemy(engine::Vector3 feet) const;
+  // Drags the look finger so the view turns by `yaw` and `pitch` degrees (right, up).
+  void turn(float yaw, float pitch, engine::InputFrame& out);
+  void fight(const Target& target, engine::Vector3 eye, engine::Vector3 feet,
+             engine::InputFrame& out);
+  // Writes the stick toward the next corner of the way to `goal_`; false with nowhere to go.
+  // A ladder up to `goal` when the mesh cannot walk there; none when there is none to use.
+  std::optional<Ladder> ladderTo(engine::Vector3 feet, engine::Vector3 goal) const;
+  // True while climbing: stick forward, eyes up the rungs, until off the top.
+  bool climb(engine::Vector3 feet, engine::Vector3 forward, engine::InputFrame& out);
+  bool steer(engine::Vector3 feet, engine::Vector3 forward, engine::InputFrame& out);
+  void walk(engine::Vector3 feet, engine::Vector3 forward, engine::InputFrame& out);
+  void press(Finger& finger, int id, engine::Vector2 at, engine::InputFrame& out);
+  void lift(Finger& finger, int id, engine::InputFrame& out);
+  // Magazine rounds and reserve as the HUD shows them; none when it shows nothing readable.
+  std::optional<std::pair<int, int>> ammoShown() const;
+
+  engine::Runtime& runtime_;
+  std::int64_t frame_ = 0;
+  Finger tapper_, looker_, trigger_;
+  std::int64_t lastFire_ = -1000, lastReload_ = -1000, lastPlan_ = -1000;
+  std::optional<engine::Vector3> goal_;
+  std::optional<engine::Vector3> lastSeen_;
+  std::vector<engine::Vector3> route_;
+  bool routeReaches_ = false;
+  std::optional<Ladder> ladder_;
+  bool climbing_ = false;
+  std::int64_t climbStarted_ = 0;
+  engine::Vector3 lastFeet_;
+  std::int64_t stuckSince_ = 0;
+  int firePresses_ = 0;
+  bool mapRead_ = false;
+  std::int64_t mapAsked_ = -1;
+  engine::Vector3 heading_;
+};
+
+}  // namespace kestrel
