@@ -61,10 +61,17 @@ void Animator::setController(std::shared_ptr<const AnimatorController> asset) {
 }
 
 void Animator::awake() {
-  if (!controller.empty())
-    setController(controller);
-  else
-    adopt(nullptr);
+  if (!loadTried_) loadConfigured();
+}
+
+AnimatorState& Animator::live() {
+  if (!loadTried_) loadConfigured();
+  return state_;
+}
+
+void Animator::loadConfigured() {
+  loadTried_ = true;
+  if (controller.empty() || !setController(controller)) adopt(nullptr);
 }
 
 void Animator::onEnable() {

@@ -35,11 +35,11 @@ class Animator : public Component {
   static void reflect(TypeBuilder& t);
 
   // ---- parameters ----
-  void setFloat(std::string_view name, float value) { state_.setFloat(name, value); }
-  void setInteger(std::string_view name, int value) { state_.setInteger(name, value); }
-  void setBool(std::string_view name, bool value) { state_.setBool(name, value); }
-  void setTrigger(std::string_view name) { state_.setTrigger(name); }
-  void resetTrigger(std::string_view name) { state_.resetTrigger(name); }
+  void setFloat(std::string_view name, float value) { live().setFloat(name, value); }
+  void setInteger(std::string_view name, int value) { live().setInteger(name, value); }
+  void setBool(std::string_view name, bool value) { live().setBool(name, value); }
+  void setTrigger(std::string_view name) { live().setTrigger(name); }
+  void resetTrigger(std::string_view name) { live().resetTrigger(name); }
   float getFloat(std::string_view name) const { return state_.getFloat(name); }
   int getInteger(std::string_view name) const { return state_.getInteger(name); }
   bool getBool(std::string_view name) const { return state_.getBool(name); }
@@ -48,7 +48,7 @@ class Animator : public Component {
   // ---- states ----
   // layer -1: the first layer that has the state.
   void play(std::string_view state, int layer = -1, float normalizedTime = 0) {
-    state_.play(state, layer, normalizedTime);
+    live().play(state, layer, normalizedTime);
   }
   std::string_view currentStateName(int layer = 0) const { return state_.currentStateName(layer); }
   float currentNormalizedTime(int layer = 0) const { return state_.currentNormalizedTime(layer); }
@@ -60,7 +60,7 @@ class Animator : public Component {
   int layerCount() const { return state_.layerCount(); }
   int layerIndex(std::string_view name) const { return state_.layerIndex(name); }
   float layerWeight(int layer) const { return state_.layerWeight(layer); }
-  void setLayerWeight(int layer, float weight) { state_.setLayerWeight(layer, weight); }
+  void setLayerWeight(int layer, float weight) { live().setLayerWeight(layer, weight); }
 
   // The pose of the last frame the animator ran, for the renderer.
   const Pose& pose() const { return pose_; }
@@ -82,6 +82,10 @@ class Animator : public Component {
 
  private:
   void playState(std::string_view state) { play(state); }  // the "play" operation
+  // The running state, its controller loaded first: a parent's onEnable may set parameters
+  // before this child's awake has run.
+  AnimatorState& live();
+  void loadConfigured();
   // Starts `asset` afresh; deferred to the end of step() when an event asks for it. Without
   // `resample` the last pose stays on show until the animator runs again.
   void adopt(std::shared_ptr<const AnimatorController> asset, bool resample = true);
@@ -92,6 +96,7 @@ class Animator : public Component {
   std::string loaded_;  // the controller path state_ runs
   std::unordered_set<std::string> unheard_;
   bool stepping_ = false;
+  bool loadTried_ = false;  // the scene's controller path, by awake or by an early live()
   bool adoptPending_ = false;
   bool resamplePending_ = true;
   std::shared_ptr<const AnimatorController> pendingAsset_;

@@ -35,6 +35,20 @@ class StepProbe : public Component {
   }
 };
 
+// Sets its child's animator going from its own onEnable, as a character's brain does.
+class WakesChildWalking : public Component {
+  KESTREL_COMPONENT(WakesChildWalking)
+
+ public:
+  static void reflect(TypeBuilder&) {}
+
+ protected:
+  void onEnable() override {
+    Transform& model = *transform().children().front();
+    model.gameObject().getComponent<Animator>()->setInteger("AnimState", 1);
+  }
+};
+
 const char* kWalker = R"({
   "parameters": [{"name": "AnimState", "type": "int"}, {"name": "Jump", "type": "trigger"}],
   "layers": [{"name": "Base", "states": [
@@ -56,6 +70,7 @@ class AnimatorComponent : public ::testing::Test {
     std::ofstream(path_) << kWalker;
     registerAnimTypes();
     TypeRegistry::global().ensure<StepProbe>();
+    TypeRegistry::global().ensure<WakesChildWalking>();
   }
 
   GameObject& walker(const char* name = "Walker") {
@@ -189,6 +204,24 @@ TEST_F(AnimatorComponent, SceneFilesNameControllerAndTuning) {
   AnimationSystem& anim = rt.system<AnimationSystem>();
   EXPECT_EQ(anim.controller(path_), anim.controller(path_));
   EXPECT_NE(anim.controller(path_), nullptr);
+}
+
+TEST_F(AnimatorComponent, AParentMaySetParametersBeforeTheChildAwakes) {
+  auto scene = rt.makeScene("Yard", 0);
+  std::string json =
+      R"({"objects": [{"name": "Guard", "components": [{"type": "WakesChildWalking"}],
+      "children": [{"name": "Model", "components": [
+        {"type": "Animator", "fields": {"controller": ")" +
+      path_ + R"("}}]}]}]})";
+  LogCapture log;
+  BuildResult ok = buildSceneFromText(*scene, json, "yard.json");
+  ASSERT_TRUE(ok.ok) << ok.error;
+  rt.replaceActiveScene(std::move(scene));
+  Animator& a = *rt.find("Model")->getComponent<Animator>();
+  EXPECT_EQ(a.getInteger("AnimState"), 1);
+  run(0.5f);
+  EXPECT_EQ(a.currentStateName(), "Walk");
+  EXPECT_EQ(log.count("unknown parameter"), 0u);
 }
 
 TEST_F(AnimatorComponent, BrokenControllerIsLoggedOnceWithFileAndEntry) {
