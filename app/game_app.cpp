@@ -94,21 +94,25 @@ std::string openWindow(engine::Runtime& runtime, bool liveInput) {
   // Full-screen ads show over the game, with their countdown and close button.
   engine::AdsOverlayView::create(runtime);
   if (!liveInput) return {};
-  auto input = std::make_unique<engine::SdlInputSource>();
-  engine::SdlInputSource* live = input.get();
-  auto sizes = [&render, live] {
+  auto& inputs = runtime.system<engine::InputSystem>();
+  // The window's events feed whichever live source is in place: a bot or a script may
+  // take the live source's place later, and the window must not feed the one it replaced.
+  auto live = [&inputs] { return dynamic_cast<engine::SdlInputSource*>(inputs.source()); };
+  auto sizes = [&render](engine::SdlInputSource& source) {
     const engine::WindowSize logical = render.window()->size(),
                              drawn = render.window()->drawableSize();
-    live->setScreenSize({static_cast<float>(logical.width), static_cast<float>(logical.height)},
-                        {static_cast<float>(drawn.width), static_cast<float>(drawn.height)});
+    source.setScreenSize({static_cast<float>(logical.width), static_cast<float>(logical.height)},
+                         {static_cast<float>(drawn.width), static_cast<float>(drawn.height)});
   };
-  sizes();
+  auto input = std::make_unique<engine::SdlInputSource>();
+  sizes(*input);
   render.window()->setEventListener([live, sizes](const void* event) {
-    sizes();
-    live->handleEvent(event);
+    if (engine::SdlInputSource* source = live()) {
+      sizes(*source);
+      source->handleEvent(event);
+    }
   });
-  // The window outlives the source it feeds: the listener goes with the window.
-  runtime.system<engine::InputSystem>().setSource(std::move(input));
+  inputs.setSource(std::move(input));
   return {};
 }
 }  // namespace
