@@ -1,6 +1,8 @@
 #include "menus/menu_types.h"
 
 #include "engine/core/reflection.h"
+#include "menus/controls_card.h"
+#include "menus/controls_page.h"
 #include "menus/dialog_box.h"
 #include "menus/in_game_promotion.h"
 #include "menus/level_btn_controller.h"
@@ -28,6 +30,8 @@ void registerMenuTypes() {
   types.ensure<MenuFade>();
   types.ensure<UIMain>();
   types.ensure<UISetting>();
+  types.ensure<ControlsPage>();
+  types.ensure<ControlsCard>();
   types.ensure<UILevelSelection>();
   types.ensure<UILoading>();
   types.ensure<LoadingAd>();
