@@ -1,11 +1,16 @@
 #include "app/game_app.h"
 
 #include "app/demo_camera.h"
+#include "app/display_control.h"
+#include "app/input_recording.h"
 #include "app/output_checks.h"
 #include "app/stderr_capture.h"
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "app/game_types.h"
 #include "engine/audio/audio_system.h"
@@ -13,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
+#include "engine/input/scripted_input.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/ads_overlay_view.h"
 #include "engine/render/render_quality.h"
@@ -47,6 +53,27 @@ void openAudio(engine::Runtime& runtime) {
   const std::string noise = libraryOutput.release();
   if (!fellBack) std::fputs(noise.c_str(), stderr);
   for (const std::string& line : lines) engine::logLine(engine::LogLevel::Info, line);
+}
+
+// Two names for one file: the recording must never be written over the profile or the
+// script it plays.
+bool sameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+std::string recordProblem(const AppOptions& options) {
+  if (options.record.empty()) return {};
+  if (const std::string problem = outputFileProblem(options.record); !problem.empty())
+    return problem;
+  if (sameFile(options.record, options.input)) return "it is the --input file";
+  const std::string profile =
+      engine::resolveProfilePath(options.profile, engine::ProfileEnvironment::fromProcess())
+          .string();
+  if (sameFile(options.record, profile)) return "it is the profile file";
+  if (sameFile(options.record, options.screenshot)) return "it is the --screenshot file";
+  return {};
 }
 
 std::string sceneList(const engine::SceneManager& scenes) {
@@ -93,6 +120,8 @@ int runGame(const AppOptions& options) {
   if (!options.profile.empty())
     if (const std::string problem = profileFileProblem(options.profile); !problem.empty())
       return fail("--profile " + options.profile + ": " + problem);
+  if (const std::string problem = recordProblem(options); !problem.empty())
+    return fail("--record " + options.record + ": " + problem);
 
   registerGameTypes();
   registerAppTypes();
@@ -134,25 +163,45 @@ int runGame(const AppOptions& options) {
   const int64_t frames =
       options.frames.value_or(options.headless ? AppOptions::kDefaultHeadlessFrames : -1);
   const bool fixedFrames = options.headless || !options.screenshot.empty();
+  engine::InputScriptRecorder recorder;
+  auto& input = runtime.system<engine::InputSystem>();
+  if (!options.record.empty()) input.setRecorder(&recorder);
+  // A live window is paced and follows the display settings; fixed frames run flat out.
+  std::optional<DisplayControl> display;
+  if (engine::Window* window = runtime.system<engine::RenderSystem>().window();
+      window && !fixedFrames)
+    display.emplace(*window);
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   // Set by the renderer; stays "not taken" when the run ends before the last frame.
   std::string screenshotError = "the run ended before the last frame was drawn";
-  for (int64_t i = 0; (frames < 0 || i < frames) && !runtime.quitRequested(); ++i) {
+  int64_t played = 0;
+  for (; (frames < 0 || played < frames) && !runtime.quitRequested(); ++played) {
     float dt = kHeadlessFrameTime;
+    const Clock::time_point frameStart = Clock::now();
     if (!fixedFrames) {
-      const Clock::time_point now = Clock::now();
-      dt = std::chrono::duration<float>(now - last).count();
-      last = now;
+      dt = std::chrono::duration<float>(frameStart - last).count();
+      last = frameStart;
     }
-    if (!options.screenshot.empty() && frames >= 0 && i == frames - 1) {
+    if (!options.screenshot.empty() && frames >= 0 && played == frames - 1) {
       runtime.system<engine::RenderSystem>().requestScreenshot(
           options.screenshot,
           [&screenshotError](const std::string& err) { screenshotError = err.empty() ? "" : err; });
     }
     runtime.step(dt);
+    if (display) {
+      const double busy = std::chrono::duration<double>(Clock::now() - frameStart).count();
+      const double rest = display->afterFrame(Profile::store(), busy);
+      if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+    }
   }
+  input.setRecorder(nullptr);
   runtime.quit();
+  if (!options.record.empty())
+    if (const std::string err =
+            writeRecording(options.record, recordingText(options, played, recorder));
+        !err.empty())
+      return fail("--record " + options.record + ": " + err, 1);
   if (!options.screenshot.empty() && !screenshotError.empty())
     return fail("screenshot not saved: " + screenshotError, 1);
   if (options.headless)

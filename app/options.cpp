@@ -43,6 +43,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (!value(o.profile)) return r;
     } else if (a == "--input") {
       if (!value(o.input)) return r;
+    } else if (a == "--record") {
+      if (!value(o.record)) return r;
     } else if (a == "--frames") {
       if (!value(v)) return r;
       int64_t n = 0;
@@ -73,6 +75,7 @@ std::string usageText() {
          "length)\n"
          "  --profile PATH      profile database (default: the user's data folder)\n"
          "  --input FILE        replay a scripted input file\n"
+         "  --record FILE       write the play's input, frame by frame, as a script for --input\n"
          "  --help              this text\n";
 }
 

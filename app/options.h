@@ -17,6 +17,7 @@ struct AppOptions {
   std::string screenshot;  // PNG path, taken after the frames
   std::string profile;     // profile database path
   std::string input;       // scripted input file
+  std::string record;      // input script written with the play's input
 
   static constexpr int64_t kDefaultHeadlessFrames = 600;
 };

@@ -11,6 +11,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/runtime.h"
+#include "engine/input/input_system.h"
 #include "engine/nav/nav_system.h"
 #include "engine/ui/minimap.h"
 #include "engine/ui/widgets.h"
@@ -217,7 +218,16 @@ void GameController::refreshHud() {
   ui->updateHealth(playerHP);
 }
 
-void GameController::update() { refreshHud(); }
+void GameController::update() {
+  refreshHud();
+  // A player who leaves the window comes back to the pause screen (no ad), not to a fight.
+  const auto* input = runtime().findSystem<engine::InputSystem>();
+  if (input && input->state().focusLost() && outcome_ == Outcome::None && ui && ui->hudParent &&
+      ui->hudParent->activeSelf() && runtime().time().timeScale() != 0) {
+    runtime().time().setTimeScale(0);
+    ui->showPauseMenu();
+  }
+}
 
 // ---------------------------------------------------------------- mission end
 

@@ -107,11 +107,22 @@ struct InputClock {
   float deltaTime = 0;
 };
 
+// A shake of the pad: the low-frequency (heavy) and high-frequency (light) motors, 0..1.
+struct Rumble {
+  float low = 0;
+  float high = 0;
+  float seconds = 0;
+};
+
 class InputSource {
  public:
   virtual ~InputSource() = default;
   // Fills `out` (already cleared) with the state of this frame.
   virtual void poll(const InputClock& clock, InputFrame& out) = 0;
+  // Devices that can, shake; the rest ignore it.
+  virtual void rumble(const Rumble&) {}
+  // Captured: the pointer is hidden and held, and only its motion is reported.
+  virtual void setPointerCaptured(bool) {}
 };
 
 class InputState {

@@ -32,12 +32,27 @@ class InputSystem : public System {
   // Records every frame's input into `recorder` (null stops); not owned.
   void setRecorder(InputScriptRecorder* recorder) { recorder_ = recorder; }
 
+  // Shakes the pad in use, where it can (hits, blasts). Values are kept within 0..1 and
+  // 0..kMostRumbleSeconds; the last request is kept for whoever wants to know.
+  void rumble(Rumble request);
+  const Rumble& lastRumble() const { return lastRumble_; }
+  int rumbleCount() const { return rumbleCount_; }
+  static constexpr float kMostRumbleSeconds = 2.0f;
+
+  // The game asks for the pointer in play and lets it go on pause, in menus and when the
+  // window loses focus; the live window holds it only while it has the focus.
+  void setPointerCaptured(bool captured);
+  bool pointerCaptured() const { return pointerCaptured_; }
+
  private:
   InputState state_;
   std::unique_ptr<InputSource> source_;
   InputScriptRecorder* recorder_ = nullptr;
   InputFrame frame_;
   InputClock clock_;
+  Rumble lastRumble_;
+  int rumbleCount_ = 0;
+  bool pointerCaptured_ = false;
 };
 
 }  // namespace engine

@@ -18,6 +18,15 @@ std::string sdlError() {
   return e && *e ? e : "unknown SDL error";
 }
 
+// F11, or Enter with Alt held, pressed (not repeated).
+bool isFullscreenKey(const SDL_Event& e) {
+  if (e.type != SDL_KEYDOWN || e.key.repeat) return false;
+  const SDL_Scancode code = e.key.keysym.scancode;
+  return code == SDL_SCANCODE_F11 ||
+         ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) &&
+          (e.key.keysym.mod & KMOD_ALT) != 0);
+}
+
 }  // namespace
 
 struct Window::Impl {
@@ -71,6 +80,9 @@ std::unique_ptr<Window> Window::open(const WindowSettings& s, std::string& error
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+  // The click that brings the window to the front also presses what it lands on.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (s.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -133,6 +145,12 @@ void Window::setVsync(bool on) {
   vsync_ = SDL_GL_GetSwapInterval() != 0;
 }
 
+bool Window::visible() const {
+  const Uint32 flags = SDL_GetWindowFlags(impl_->window);
+  return (flags & SDL_WINDOW_SHOWN) != 0 &&
+         (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
 bool Window::hasFocus() const {
   return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
@@ -142,6 +160,12 @@ WindowEvents Window::pumpEvents() {
   const Uint32 id = SDL_GetWindowID(impl_->window);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (isFullscreenKey(e)) {
+      toggleFullscreen();
+      ++fullscreenToggles_;
+      out.fullscreenToggled = true;
+      continue;  // the key is the window's: Return must not also press a menu button
+    }
     if (e.type == SDL_QUIT) {
       out.closeRequested = true;
     } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == id) {

@@ -36,6 +36,7 @@ struct WindowEvents {
   bool resized = false;
   bool focusLost = false;
   bool focusGained = false;
+  bool fullscreenToggled = false;  // by F11 or Alt+Enter
 };
 
 class Window {
@@ -54,6 +55,9 @@ class Window {
   bool fullscreen() const;
   void setFullscreen(bool on);
   void toggleFullscreen() { setFullscreen(!fullscreen()); }
+  // Times F11 or Alt+Enter switched full screen since the window opened. The window does
+  // it itself, in menus and in play alike; whoever keeps the setting follows this count.
+  int fullscreenToggles() const { return fullscreenToggles_; }
   // The driver may refuse; vsync() tells what is in force.
   void setVsync(bool on);
   bool vsync() const { return vsync_; }
@@ -64,6 +68,8 @@ class Window {
   WindowEvents pumpEvents();
   bool closeRequested() const { return closeRequested_; }
   bool hasFocus() const;
+  // Shown and not minimised.
+  bool visible() const;
 
   // Shows the back buffer. Read it (screenshots) before this.
   void swapBuffers();
@@ -76,6 +82,7 @@ class Window {
   EventListener listener_;
   bool vsync_ = false;
   bool closeRequested_ = false;
+  int fullscreenToggles_ = 0;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ TEST_F(Program, RefusesBadFlagsAndFilesWithOneLineAndCreatesNoProfile) {
   struct Case {
     std::vector<std::string> args;
     bool display;
-    const char* expected;
+    std::string expected;
   };
   const Case cases[] = {
       {{"--headless", "--profile", ""}, false, "--profile needs a value, not an empty text"},
@@ -98,6 +99,12 @@ TEST_F(Program, RefusesBadFlagsAndFilesWithOneLineAndCreatesNoProfile) {
       {{"--frames", "2"}, false, "--headless"},  // no display at all
       {{"--frames", "2"}, false, "virtual display"},
       {{"--fly\x1b[2J\x07"}, false, "unknown option '--fly\\x1b[2J\\x07'"},
+      {{"--headless", "--record", folder}, false, "--record " + folder + ": is a folder"},
+      {{"--headless", "--record", profile()}, false, "it is the profile file"},
+      {{"--headless", "--input", KESTREL_DATA_FOLDER "/../tests/app/walk_and_look.input",
+        "--record", KESTREL_DATA_FOLDER "/../tests/app/walk_and_look.input"},
+       false,
+       "it is the --input file"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = runProgram(c.args, environment(c.display));
@@ -107,6 +114,36 @@ TEST_F(Program, RefusesBadFlagsAndFilesWithOneLineAndCreatesNoProfile) {
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "no raw escape reaches the terminal";
     EXPECT_FALSE(std::filesystem::exists(profile())) << "a refused run made a profile";
   }
+}
+
+TEST_F(Program, ARecordedPlayIsAScriptThatReplaysTheSameInput) {
+  const std::string script = KESTREL_DATA_FOLDER "/../tests/app/walk_and_look.input";
+  const std::string first = (dir / "first.input").string(), again = (dir / "again.input").string();
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::vector<std::string> play{"--headless", "--scene", "Gameplay", "--frames",
+                                      "150",        "--seed",  "3"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = play;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  ProgramRun run = runProgram(with({"--input", script, "--record", first}), environment(false));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string recorded = read(first);
+  EXPECT_EQ(recorded.rfind("# replay: kestrel --headless --seed 3 --scene 'Gameplay' --frames "
+                           "150 --input FILE\n",
+                           0),
+            0u)
+      << recorded;
+  EXPECT_NE(recorded.find("touch 2 down 900"), std::string::npos) << recorded;
+  run = runProgram(with({"--input", first, "--record", again}), environment(false));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(read(again), recorded);
 }
 
 TEST_F(Program, AScreenshotThatCannotBeWrittenFailsTheRun) {

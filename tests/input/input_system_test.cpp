@@ -1,6 +1,9 @@
 #include "engine/input/input_system.h"
+#include "engine/input/sdl_input.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <filesystem>
 #include <fstream>
@@ -80,6 +83,30 @@ TEST(InputSystem, RecordsWhatItPlays) {
   EXPECT_EQ(recorder.text(),
             "# recorded input\nframe 1 device touch\nframe 1 touch 3 down 10 20\n"
             "frame 2 touch 3 up 10 20\n");
+}
+
+TEST(InputSystem, RumbleRequestsAreKeptInRangeAndCaptureFollowsTheSource) {
+  Runtime rt;
+  InputSystem& input = rt.system<InputSystem>();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  input.rumble({5, nan, 60});
+  EXPECT_EQ(input.rumbleCount(), 1);
+  EXPECT_EQ(input.lastRumble().low, 1.0f);
+  EXPECT_EQ(input.lastRumble().high, 0.0f);
+  EXPECT_EQ(input.lastRumble().seconds, InputSystem::kMostRumbleSeconds);
+  input.rumble({0.25f, 0.5f, -1});  // no pad here: asked for all the same
+  EXPECT_EQ(input.rumbleCount(), 2);
+  EXPECT_EQ(input.lastRumble().seconds, 0.0f);
+
+  // A source taken on later holds the pointer the game asked for before.
+  input.setPointerCaptured(true);
+  auto live = std::make_unique<SdlInputSource>();
+  SdlInputSource* source = live.get();
+  input.setSource(std::move(live));
+  EXPECT_TRUE(input.pointerCaptured());
+  EXPECT_TRUE(source->pointerHeld());
+  input.setPointerCaptured(false);
+  EXPECT_FALSE(source->pointerHeld());
 }
 
 }  // namespace
