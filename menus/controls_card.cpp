@@ -18,8 +18,9 @@ namespace {
 constexpr float kTitleHeight = 44;
 constexpr int kRows = 14;
 
-// The labels of the action's inputs on one side, " / " between, "-" when unbound.
-std::string bound(const Bindings& b, Action a, bool pad, std::size_t most = 2) {
+// The labels of the action's first inputs on one side, " / " between, "-" when
+// unbound. The card is a reminder: the controls page lists them all.
+std::string bound(const Bindings& b, Action a, bool pad, std::size_t most = 1) {
   std::string out;
   std::size_t n = 0;
   for (controls::InputCode c : b.inputsFor(a, pad)) {
@@ -42,24 +43,24 @@ void ControlsCard::reflect(engine::TypeBuilder&) {}
 std::string ControlsCard::titleFor(ActiveDevice device) {
   switch (device) {
     case ActiveDevice::KeyboardMouse:
-      return "CONTROLS - KEYBOARD & MOUSE";
+      return "KEYBOARD & MOUSE";
     case ActiveDevice::Pad:
-      return "CONTROLS - GAMEPAD";
+      return "GAMEPAD";
     case ActiveDevice::Touch:
       break;
   }
-  return "CONTROLS - TOUCH";
+  return "TOUCH";
 }
 
 std::vector<ControlsCard::Row> ControlsCard::rowsFor(ActiveDevice device, const Bindings& b) {
   if (device == ActiveDevice::Touch) {
-    return {{"Move", "Left stick"},           {"Look", "Drag the screen"},
-            {"Fire", "Fire button"},          {"Aim", "Scope button"},
-            {"Reload", "Reload button"},      {"Grenade", "Grenade button"},
-            {"Flash-Bang", "Flash button"},   {"Use", "Pick-up button"},
-            {"Crouch", "Crouch button"},      {"Jump", "Jump button"},
-            {"Sprint", "Stick fully pushed"}, {"Switch Weapon", "Weapon button"},
-            {"Pause", "Pause button"},        {"Map", "Map button"}};
+    return {{"Move", "Left stick"},         {"Look", "Drag"},
+            {"Fire", "Fire button"},        {"Aim", "Scope button"},
+            {"Reload", "Reload button"},    {"Grenade", "Grenade button"},
+            {"Flash-Bang", "Flash button"}, {"Use", "Pick-up button"},
+            {"Crouch", "Crouch button"},    {"Jump", "Jump button"},
+            {"Sprint", "Stick pushed"},     {"Weapons", "Gun button"},
+            {"Pause", "Pause button"},      {"Map", "Map button"}};
   }
   const bool pad = device == ActiveDevice::Pad;
   std::vector<Row> rows;
@@ -75,10 +76,16 @@ std::vector<ControlsCard::Row> ControlsCard::rowsFor(ActiveDevice device, const 
   for (Action a : {Action::Fire, Action::Aim, Action::Reload, Action::Grenade, Action::FlashBang,
                    Action::Use, Action::Crouch, Action::Jump, Action::Sprint})
     rows.push_back({std::string(controls::actionLabel(a)), bound(b, a, pad)});
+  const auto next = b.inputsFor(Action::NextWeapon, pad);
+  const auto previous = b.inputsFor(Action::PreviousWeapon, pad);
+  const bool wheel = !next.empty() && !previous.empty() &&
+                     next.front().device == controls::Device::Wheel &&
+                     previous.front().device == controls::Device::Wheel;
   std::string weapons =
-      bound(b, Action::NextWeapon, pad, 1) + " / " + bound(b, Action::PreviousWeapon, pad, 1);
-  if (!pad) weapons += " / " + firstKey(b, Action::Weapon1) + "-" + firstKey(b, Action::Weapon9);
-  rows.push_back({"Switch Weapon", weapons});
+      wheel ? std::string("Wheel")
+            : bound(b, Action::NextWeapon, pad) + " / " + bound(b, Action::PreviousWeapon, pad);
+  if (!pad) weapons += ", " + firstKey(b, Action::Weapon1) + "-" + firstKey(b, Action::Weapon9);
+  rows.push_back({"Weapons", weapons});
   rows.push_back({"Pause", bound(b, Action::Pause, pad)});
   rows.push_back({"Map", bound(b, Action::Map, pad)});
   return rows;
@@ -95,18 +102,18 @@ void ControlsCard::build() {
   using ui_build::Place;
   title_ = &ui_build::label(gameObject(), "Title",
                             Place{{0, -8}, {size.x - 24, kTitleHeight}, {0.5f, 1}, {0.5f, 1}}, "",
-                            24, engine::TextAnchor::MiddleCenter, ui_build::kTitleColor);
+                            22, engine::TextAnchor::MiddleCenter, ui_build::kTitleColor);
   const float rowHeight = (size.y - kTitleHeight - 24) / kRows;
-  const float half = (size.x - 36) / 2;
+  const float half = (size.x - 32) / 2;
   for (int i = 0; i < kRows; ++i) {
     const float y = -kTitleHeight - 12 - rowHeight * static_cast<float>(i);
     const std::string n = std::to_string(i);
     engine::Text& left =
         ui_build::label(gameObject(), "Action " + n,
-                        Place{{18, y}, {half * 0.8f, rowHeight}, {0, 1}, {0, 1}}, "", 20);
+                        Place{{16, y}, {half * 0.8f, rowHeight}, {0, 1}, {0, 1}}, "", 18);
     engine::Text& right = ui_build::label(gameObject(), "Binding " + n,
-                                          Place{{-18, y}, {half * 1.2f, rowHeight}, {1, 1}, {1, 1}},
-                                          "", 20, engine::TextAnchor::MiddleRight);
+                                          Place{{-16, y}, {half * 1.2f, rowHeight}, {1, 1}, {1, 1}},
+                                          "", 18, engine::TextAnchor::MiddleRight);
     rows_.emplace_back(&left, &right);
   }
 }

@@ -9,6 +9,7 @@
 #include "menus/loading_ad.h"
 #include "menus/menu_fade.h"
 #include "menus/menu_prompts.h"
+#include "menus/pad_menu_navigator.h"
 #include "menus/policy_ui.h"
 #include "menus/rate_us_popup.h"
 #include "menus/ui_level_selection.h"
@@ -32,6 +33,7 @@ void registerMenuTypes() {
   types.ensure<UISetting>();
   types.ensure<ControlsPage>();
   types.ensure<ControlsCard>();
+  types.ensure<PadMenuNavigator>();
   types.ensure<UILevelSelection>();
   types.ensure<UILoading>();
   types.ensure<LoadingAd>();

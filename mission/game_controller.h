@@ -123,8 +123,12 @@ class GameController : public engine::Component {
   void findPlayer();
   void refreshHud();
   void playClick();
+  // The bound keys and pad buttons the mission acts on itself: pause, map,
+  // grenades (through the level's stock); the pointer is the player's only in play.
+  void readBoundActions();
 
   Outcome outcome_ = Outcome::None;
+  bool mapOpenedByKey_ = false;
   std::uint64_t rewardSubscription_ = 0;
 };
 

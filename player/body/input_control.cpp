@@ -115,8 +115,9 @@ void InputControl::readActions(const engine::InputState& in) {
   hold(Action::Sprint, sprintHold);
   hold(Action::Jump, jumpPress);
   hold(Action::Crouch, crouchHold);
-  hold(Action::Fire, fireHold);
-  hold(Action::Aim, zoomHold);
+  // Out of play (a briefing, a result screen) a click is for the screen's buttons.
+  if (pointerInPlay || !a.pressed(Action::Fire)) hold(Action::Fire, fireHold);
+  if (pointerInPlay || !a.pressed(Action::Aim)) hold(Action::Aim, zoomHold);
   hold(Action::Reload, reloadPress);
   if (!grenadesByMission) hold(Action::Grenade, grenadeHold);
   if (a.pressed(Action::Use)) useHold = usePress = true;
@@ -165,6 +166,39 @@ void InputControl::update() {
   // Unscaled: the look itself stands still while paused, and a stick turns
   // at the same rate in slow motion.
   pendingLook_ = deviceLookDegrees(pad, time().unscaledDeltaTime());
+  holdPointer();
+  rumbleOnHurt();
+}
+
+void InputControl::holdPointer() {
+  const FPSPlayer* player = FPSPlayerComponent.get();
+  const bool want = pointerInPlay && time().timeScale() > 0 && (!player || player->hitPoints > 0);
+  if (want == pointerHeld_) return;
+  pointerHeld_ = want;
+  runtime().system<engine::InputSystem>().setPointerCaptured(want);
+}
+
+void InputControl::onDisable() {
+  // A player gone (a scene left, a restart) never keeps the pointer from the menus.
+  if (!pointerHeld_) return;
+  pointerHeld_ = false;
+  if (auto* in = runtime().findSystem<engine::InputSystem>()) in->setPointerCaptured(false);
+}
+
+void InputControl::rumbleOnHurt() {
+  const FPSPlayer* player = FPSPlayerComponent.get();
+  if (!player) return;
+  const float hp = player->hitPoints;
+  if (lastHitPoints_ >= 0 && std::isfinite(hp) && hp < lastHitPoints_) {
+    // A blast takes tens of points at once; a bullet a few.
+    const float hurt = lastHitPoints_ - hp;
+    engine::Rumble r;
+    r.low = engine::math::clamp01(hurt / 40.0f);
+    r.high = engine::math::clamp01(0.3f + hurt / 60.0f);
+    r.seconds = hurt >= 25 ? 0.5f : 0.2f;
+    runtime().system<engine::InputSystem>().rumble(r);
+  }
+  lastHitPoints_ = std::isfinite(hp) ? hp : lastHitPoints_;
 }
 
 void InputControl::applyDeviceLook() {

@@ -65,6 +65,9 @@ class InputControl : public engine::Component {
   // Set by the mission, which throws grenades through its own stock; the
   // grenade action then leaves grenadeHold to it.
   bool grenadesByMission = false;
+  // The pointer is held by the window while this is set, the game runs and the
+  // player lives. The mission clears it while its own screens want the pointer.
+  bool pointerInPlay = true;
   // The look values of this frame came from the mouse, stick or gyro (already
   // scaled by that device's sensitivity), not from a touch drag.
   bool lookFromDevice = false;
@@ -137,9 +140,13 @@ class InputControl : public engine::Component {
   void awake() override;
   void start() override;
   void update() override;
+  void onDisable() override;
 
  private:
   void endAutoWalk();
+  void holdPointer();
+  // The pad shakes as the player is hurt: harder for a heavier hit.
+  void rumbleOnHurt();
   // The bound actions into the record's flags.
   void readActions(const engine::InputState& in);
   void clearOwnPresses();
@@ -150,6 +157,8 @@ class InputControl : public engine::Component {
   engine::Vector2 pendingLook_;     // degrees, from update to applyDeviceLook
   engine::Vector2 lastDeviceLook_;  // what applyDeviceLook wrote last frame
   bool loaded_ = false;
+  bool pointerHeld_ = false;
+  float lastHitPoints_ = -1;
   // One-frame presses this component set, cleared in the next frame so a HUD
   // button's own press is left alone.
   bool ownNext_ = false, ownPrev_ = false, ownWeapon_[10] = {};

@@ -186,9 +186,9 @@ TEST_F(ControlsWindow, TheBriefingAndPauseCardsShowTheDeviceInUse) {
     if (c->isActiveAndEnabled()) shown = c;
   ASSERT_NE(shown, nullptr) << "the briefing's card";
   EXPECT_EQ(shown->shownDevice(), controls::ActiveDevice::KeyboardMouse);
-  EXPECT_EQ(cardText(*shown, "Title"), "CONTROLS - KEYBOARD & MOUSE");
+  EXPECT_EQ(cardText(*shown, "Title"), "KEYBOARD & MOUSE");
   EXPECT_EQ(cardText(*shown, "Binding 2"), "Left Mouse") << "fire";
-  EXPECT_LT(at(640 + 420, 360).sum(), 0.5f) << "the card's dark backdrop";
+  EXPECT_LT(at(640 + 478, 360).sum(), 0.5f) << "the card's dark backdrop";
 
   GameController::current(rt)->startMissionOnClick();
   run(0.5f);
@@ -203,6 +203,7 @@ TEST_F(ControlsWindow, TheBriefingAndPauseCardsShowTheDeviceInUse) {
   EXPECT_EQ(shown->shownDevice(), controls::ActiveDevice::Pad);
   EXPECT_EQ(cardText(*shown, "Binding 2"), "Right Trigger") << "fire";
   EXPECT_EQ(cardText(*shown, "Binding 9"), "Pad A") << "jump";
+  EXPECT_EQ(cardText(*shown, "Binding 11"), "D-Pad Right / D-Pad Left") << "weapons";
 }
 
 }  // namespace

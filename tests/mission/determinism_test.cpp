@@ -139,7 +139,7 @@ TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
     uint64_t expected;  // recorded once; a change here is a change in the game's outcome
   };
   const Case cases[] = {
-      {{"Gameplay", 1, 600, true}, 0x487d9c4dd14f57bcull},
+      {{"Gameplay", 1, 600, true}, 0x6715a62bf297c686ull},
       {{"ShootingRange", 2, 600, false}, 0x2ab098397d143404ull},
   };
   for (const Case& c : cases) {
