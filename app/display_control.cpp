@@ -26,8 +26,8 @@ double DisplayControl::afterFrame(engine::SettingsStore& settings, double busy) 
     window_.setFullscreen(wanted.fullscreen);
     shownFullscreen_ = wanted.fullscreen;
   }
-  return pacer_.restAfter(
-      busy, {window_.hasFocus(), window_.visible(), window_.vsync(), wanted.frameRateCap});
+  const bool inFront = !window_.inBackground();
+  return pacer_.restAfter(busy, {inFront, inFront, window_.vsync(), wanted.frameRateCap});
 }
 
 }  // namespace kestrel

@@ -45,7 +45,16 @@ std::optional<InputDevice> inputDeviceFromName(std::string_view name) {
   return std::nullopt;
 }
 
-void InputFrame::clear() { *this = InputFrame{}; }
+void InputFrame::clear() {
+  // The lists keep their room: a frame is filled sixty times a second.
+  std::vector<TouchReport> keptTouches = std::move(touches);
+  std::vector<AxisValue> keptAxes = std::move(axes);
+  keptTouches.clear();
+  keptAxes.clear();
+  *this = InputFrame{};
+  touches = std::move(keptTouches);
+  axes = std::move(keptAxes);
+}
 
 namespace {
 

@@ -14,11 +14,17 @@ constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
     "Up", "Down", "Left", "Right",
     "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt",
     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+    "Minus", "Equals", "LeftBracket", "RightBracket", "Backslash", "Semicolon", "Apostrophe",
+    "Grave", "Comma", "Period", "Slash", "CapsLock", "Insert", "Delete", "Home", "End",
+    "PageUp", "PageDown", "Keypad0", "Keypad1", "Keypad2", "Keypad3", "Keypad4", "Keypad5",
+    "Keypad6", "Keypad7", "Keypad8", "Keypad9", "KeypadEnter",
 };
 // clang-format on
 
-constexpr std::array<std::string_view, kMouseButtonCount> kMouseButtonNames = {"left", "right",
-                                                                               "middle"};
+static_assert(!kKeyNames.back().empty(), "a name for every key");
+
+constexpr std::array<std::string_view, kMouseButtonCount> kMouseButtonNames = {
+    "left", "right", "middle", "x1", "x2"};
 
 // clang-format off
 constexpr std::array<std::string_view, kPadButtonCount> kPadButtonNames = {
@@ -27,6 +33,8 @@ constexpr std::array<std::string_view, kPadButtonCount> kPadButtonNames = {
     "Misc", "Paddle1", "Paddle2", "Paddle3", "Paddle4", "Touchpad",
 };
 // clang-format on
+
+static_assert(!kMouseButtonNames.back().empty() && !kPadButtonNames.back().empty());
 
 constexpr char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 

@@ -15,21 +15,27 @@ enum class Key : std::uint8_t {
   Up, Down, Left, Right,
   LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Minus, Equals, LeftBracket, RightBracket, Backslash, Semicolon, Apostrophe, Grave,
+  Comma, Period, Slash, CapsLock, Insert, Delete, Home, End, PageUp, PageDown,
+  Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
+  KeypadEnter,
   // clang-format on
   Count
 };
 inline constexpr int kKeyCount = static_cast<int>(Key::Count);
 
-enum class MouseButton : std::uint8_t { Left, Right, Middle, Count };
+// X1 and X2 are the side buttons (back and forward).
+enum class MouseButton : std::uint8_t { Left, Right, Middle, X1, X2, Count };
 inline constexpr int kMouseButtonCount = static_cast<int>(MouseButton::Count);
 
 // "A".."Z", "0".."9", "Space", "Return", "Escape", "Tab", "Backspace", "Up", "Down", "Left",
-// "Right", "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt", "F1".."F12".
+// "Right", "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt", "F1".."F12",
+// then the enumerator's own spelling ("Minus", "PageUp", "Keypad0", "KeypadEnter", ...).
 std::string_view keyName(Key key);
 // Case-insensitive; empty for an unknown name.
 std::optional<Key> keyFromName(std::string_view name);
 
-// "left", "right", "middle".
+// "left", "right", "middle", "x1", "x2".
 std::string_view mouseButtonName(MouseButton button);
 std::optional<MouseButton> mouseButtonFromName(std::string_view name);
 

@@ -11,24 +11,101 @@ namespace engine {
 
 namespace {
 // Keyboard scancodes for each engine key, in Key order.
-constexpr SDL_Scancode kScancodes[kKeyCount] = {
-    SDL_SCANCODE_A,         SDL_SCANCODE_B,      SDL_SCANCODE_C,      SDL_SCANCODE_D,
-    SDL_SCANCODE_E,         SDL_SCANCODE_F,      SDL_SCANCODE_G,      SDL_SCANCODE_H,
-    SDL_SCANCODE_I,         SDL_SCANCODE_J,      SDL_SCANCODE_K,      SDL_SCANCODE_L,
-    SDL_SCANCODE_M,         SDL_SCANCODE_N,      SDL_SCANCODE_O,      SDL_SCANCODE_P,
-    SDL_SCANCODE_Q,         SDL_SCANCODE_R,      SDL_SCANCODE_S,      SDL_SCANCODE_T,
-    SDL_SCANCODE_U,         SDL_SCANCODE_V,      SDL_SCANCODE_W,      SDL_SCANCODE_X,
-    SDL_SCANCODE_Y,         SDL_SCANCODE_Z,      SDL_SCANCODE_0,      SDL_SCANCODE_1,
-    SDL_SCANCODE_2,         SDL_SCANCODE_3,      SDL_SCANCODE_4,      SDL_SCANCODE_5,
-    SDL_SCANCODE_6,         SDL_SCANCODE_7,      SDL_SCANCODE_8,      SDL_SCANCODE_9,
-    SDL_SCANCODE_SPACE,     SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_TAB,
-    SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_UP,     SDL_SCANCODE_DOWN,   SDL_SCANCODE_LEFT,
-    SDL_SCANCODE_RIGHT,     SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL,
-    SDL_SCANCODE_RCTRL,     SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT,   SDL_SCANCODE_F1,
-    SDL_SCANCODE_F2,        SDL_SCANCODE_F3,     SDL_SCANCODE_F4,     SDL_SCANCODE_F5,
-    SDL_SCANCODE_F6,        SDL_SCANCODE_F7,     SDL_SCANCODE_F8,     SDL_SCANCODE_F9,
-    SDL_SCANCODE_F10,       SDL_SCANCODE_F11,    SDL_SCANCODE_F12,
+constexpr SDL_Scancode kScancodes[] = {
+    SDL_SCANCODE_A,
+    SDL_SCANCODE_B,
+    SDL_SCANCODE_C,
+    SDL_SCANCODE_D,
+    SDL_SCANCODE_E,
+    SDL_SCANCODE_F,
+    SDL_SCANCODE_G,
+    SDL_SCANCODE_H,
+    SDL_SCANCODE_I,
+    SDL_SCANCODE_J,
+    SDL_SCANCODE_K,
+    SDL_SCANCODE_L,
+    SDL_SCANCODE_M,
+    SDL_SCANCODE_N,
+    SDL_SCANCODE_O,
+    SDL_SCANCODE_P,
+    SDL_SCANCODE_Q,
+    SDL_SCANCODE_R,
+    SDL_SCANCODE_S,
+    SDL_SCANCODE_T,
+    SDL_SCANCODE_U,
+    SDL_SCANCODE_V,
+    SDL_SCANCODE_W,
+    SDL_SCANCODE_X,
+    SDL_SCANCODE_Y,
+    SDL_SCANCODE_Z,
+    SDL_SCANCODE_0,
+    SDL_SCANCODE_1,
+    SDL_SCANCODE_2,
+    SDL_SCANCODE_3,
+    SDL_SCANCODE_4,
+    SDL_SCANCODE_5,
+    SDL_SCANCODE_6,
+    SDL_SCANCODE_7,
+    SDL_SCANCODE_8,
+    SDL_SCANCODE_9,
+    SDL_SCANCODE_SPACE,
+    SDL_SCANCODE_RETURN,
+    SDL_SCANCODE_ESCAPE,
+    SDL_SCANCODE_TAB,
+    SDL_SCANCODE_BACKSPACE,
+    SDL_SCANCODE_UP,
+    SDL_SCANCODE_DOWN,
+    SDL_SCANCODE_LEFT,
+    SDL_SCANCODE_RIGHT,
+    SDL_SCANCODE_LSHIFT,
+    SDL_SCANCODE_RSHIFT,
+    SDL_SCANCODE_LCTRL,
+    SDL_SCANCODE_RCTRL,
+    SDL_SCANCODE_LALT,
+    SDL_SCANCODE_RALT,
+    SDL_SCANCODE_F1,
+    SDL_SCANCODE_F2,
+    SDL_SCANCODE_F3,
+    SDL_SCANCODE_F4,
+    SDL_SCANCODE_F5,
+    SDL_SCANCODE_F6,
+    SDL_SCANCODE_F7,
+    SDL_SCANCODE_F8,
+    SDL_SCANCODE_F9,
+    SDL_SCANCODE_F10,
+    SDL_SCANCODE_F11,
+    SDL_SCANCODE_F12,
+    SDL_SCANCODE_MINUS,
+    SDL_SCANCODE_EQUALS,
+    SDL_SCANCODE_LEFTBRACKET,
+    SDL_SCANCODE_RIGHTBRACKET,
+    SDL_SCANCODE_BACKSLASH,
+    SDL_SCANCODE_SEMICOLON,
+    SDL_SCANCODE_APOSTROPHE,
+    SDL_SCANCODE_GRAVE,
+    SDL_SCANCODE_COMMA,
+    SDL_SCANCODE_PERIOD,
+    SDL_SCANCODE_SLASH,
+    SDL_SCANCODE_CAPSLOCK,
+    SDL_SCANCODE_INSERT,
+    SDL_SCANCODE_DELETE,
+    SDL_SCANCODE_HOME,
+    SDL_SCANCODE_END,
+    SDL_SCANCODE_PAGEUP,
+    SDL_SCANCODE_PAGEDOWN,
+    SDL_SCANCODE_KP_0,
+    SDL_SCANCODE_KP_1,
+    SDL_SCANCODE_KP_2,
+    SDL_SCANCODE_KP_3,
+    SDL_SCANCODE_KP_4,
+    SDL_SCANCODE_KP_5,
+    SDL_SCANCODE_KP_6,
+    SDL_SCANCODE_KP_7,
+    SDL_SCANCODE_KP_8,
+    SDL_SCANCODE_KP_9,
+    SDL_SCANCODE_KP_ENTER,
 };
+static_assert(std::size(kScancodes) == kKeyCount, "a scancode for every key");
 static_assert(SDL_CONTROLLER_BUTTON_MAX == kPadButtonCount, "pad buttons follow SDL's order");
 
 constexpr float kStickDeadZone = 0.15f;
@@ -49,6 +126,10 @@ int buttonIndex(Uint8 button) {
       return static_cast<int>(MouseButton::Right);
     case SDL_BUTTON_MIDDLE:
       return static_cast<int>(MouseButton::Middle);
+    case SDL_BUTTON_X1:
+      return static_cast<int>(MouseButton::X1);
+    case SDL_BUTTON_X2:
+      return static_cast<int>(MouseButton::X2);
     default:
       return -1;
   }
@@ -142,6 +223,7 @@ struct SdlInputSource::Impl {
   Target targetOf(const SDL_Event& e) const;
   bool isDown(const Target& t) const;
   void apply(const SDL_Event& e);
+  void applyMouse(const SDL_Event& e);
   void releaseEverything();
   void report(InputFrame& out);
 };
@@ -207,35 +289,9 @@ void SdlInputSource::Impl::releaseEverything() {
   padButtons.reset();
 }
 
-// One event onto the held state.
-void SdlInputSource::Impl::apply(const SDL_Event& e) {
+// The mouse's motion, wheel and buttons; the left button is a finger too.
+void SdlInputSource::Impl::applyMouse(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION: {
-      const int id = static_cast<int>(e.tfinger.fingerId);
-      // More fingers than any screen tracks: a faulty device or driver.
-      if (fingers.size() >= kMaxTouches && !fingers.contains(id)) break;
-      const Vector2 at = toScreen(e.tfinger.x * logical.x, e.tfinger.y * logical.y);
-      auto it = fingers.find(id);
-      if (it == fingers.end() || !it->second.down)
-        fingers[id] = {at};
-      else
-        it->second.position = at;
-      device = InputDevice::Touch;
-      break;
-    }
-    case SDL_FINGERUP:
-      if (auto it = fingers.find(static_cast<int>(e.tfinger.fingerId)); it != fingers.end())
-        it->second.down = false;
-      device = InputDevice::Touch;
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (const int k = keyIndex(e.key.keysym.scancode); k >= 0 && !e.key.repeat) {
-        keys.set(static_cast<std::size_t>(k), e.type == SDL_KEYDOWN);
-        device = InputDevice::Keyboard;
-      }
-      break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // already a finger
       mouse = toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
@@ -267,6 +323,46 @@ void SdlInputSource::Impl::apply(const SDL_Event& e) {
       }
       break;
     }
+    default:
+      break;
+  }
+}
+
+// One event onto the held state.
+void SdlInputSource::Impl::apply(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION: {
+      const int id = static_cast<int>(e.tfinger.fingerId);
+      // More fingers than any screen tracks: a faulty device or driver.
+      if (fingers.size() >= kMaxTouches && !fingers.contains(id)) break;
+      const Vector2 at = toScreen(e.tfinger.x * logical.x, e.tfinger.y * logical.y);
+      auto it = fingers.find(id);
+      if (it == fingers.end() || !it->second.down)
+        fingers[id] = {at};
+      else
+        it->second.position = at;
+      device = InputDevice::Touch;
+      break;
+    }
+    case SDL_FINGERUP:
+      if (auto it = fingers.find(static_cast<int>(e.tfinger.fingerId)); it != fingers.end())
+        it->second.down = false;
+      device = InputDevice::Touch;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (const int k = keyIndex(e.key.keysym.scancode); k >= 0 && !e.key.repeat) {
+        keys.set(static_cast<std::size_t>(k), e.type == SDL_KEYDOWN);
+        device = InputDevice::Keyboard;
+      }
+      break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      applyMouse(e);
+      break;
     case SDL_CONTROLLERDEVICEADDED:
       openPad(e.cdevice.which);
       break;
@@ -417,6 +513,11 @@ void SdlInputSource::poll(const InputClock&, InputFrame& out) {
       if (t.press != s.isDown(t)) changed.push_back(t);
     }
     s.apply(e);
+    // Losing the focus lets go of everything: the game sees that frame before any new press.
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+      ++played;
+      break;
+    }
   }
   s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(played));
   s.report(out);

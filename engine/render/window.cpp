@@ -145,12 +145,6 @@ void Window::setVsync(bool on) {
   vsync_ = SDL_GL_GetSwapInterval() != 0;
 }
 
-bool Window::visible() const {
-  const Uint32 flags = SDL_GetWindowFlags(impl_->window);
-  return (flags & SDL_WINDOW_SHOWN) != 0 &&
-         (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
-}
-
 bool Window::hasFocus() const {
   return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
@@ -178,9 +172,20 @@ WindowEvents Window::pumpEvents() {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           out.focusLost = true;
+          unfocused_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           out.focusGained = true;
+          unfocused_ = false;
+          break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          hidden_ = true;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_EXPOSED:
+          hidden_ = false;
           break;
         default:
           break;

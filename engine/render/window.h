@@ -68,8 +68,9 @@ class Window {
   WindowEvents pumpEvents();
   bool closeRequested() const { return closeRequested_; }
   bool hasFocus() const;
-  // Shown and not minimised.
-  bool visible() const;
+  // The window lost the focus, or was hidden or minimised, and has not come back. Told by
+  // the window's events, so a driver with no focus at all (offscreen) counts as in front.
+  bool inBackground() const { return unfocused_ || hidden_; }
 
   // Shows the back buffer. Read it (screenshots) before this.
   void swapBuffers();
@@ -83,6 +84,8 @@ class Window {
   bool vsync_ = false;
   bool closeRequested_ = false;
   int fullscreenToggles_ = 0;
+  bool unfocused_ = false;
+  bool hidden_ = false;
 };
 
 }  // namespace engine

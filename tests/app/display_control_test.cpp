@@ -74,6 +74,27 @@ TEST_F(Display, TheWindowFollowsTheSettingAndTheKeysWriteIt) {
   }
 }
 
+TEST_F(Display, TheBackgroundIsToldByTheWindowsEventsAndRunsAFewFramesASecond) {
+  DisplayControl display(*window_);
+  const double front = 1.0 / engine::kDefaultFrameRateCap - 0.001,
+               back = 1.0 / FramePacer::kBackgroundFrameRate - 0.001;
+  // A driver that never gives the focus (offscreen) is still in front.
+  EXPECT_NEAR(display.afterFrame(settings_, 0.001), front, 1e-9);
+  const Uint32 id = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+  const SDL_WindowEventID events[] = {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED,
+                                      SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED};
+  const double rests[] = {back, front, back, front};
+  for (std::size_t i = 0; i < std::size(events); ++i) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = events[i];
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    window_->pumpEvents();
+    EXPECT_NEAR(display.afterFrame(settings_, 0.001), rests[i], 1e-9) << i;
+  }
+}
+
 TEST_F(Display, ABadFrameRateCapIsNamedOnceAndTheNearestAllowedIsUsed) {
   struct Case {
     std::int32_t stored;

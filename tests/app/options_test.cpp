@@ -6,9 +6,9 @@ namespace kestrel {
 namespace {
 
 TEST(AppOptions, ParsesEveryFlag) {
-  const ParseResult r =
-      parseOptions({"--headless", "--scene", "Gameplay", "--frames", "120", "--seed", "42",
-                    "--screenshot", "a.png", "--profile", "p.db", "--input", "in.txt"});
+  const ParseResult r = parseOptions({"--headless", "--scene", "Gameplay", "--frames", "120",
+                                      "--seed", "42", "--screenshot", "a.png", "--profile", "p.db",
+                                      "--input", "in.txt", "--record", "out.input"});
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(r.options.headless);
   EXPECT_EQ(r.options.scene, "Gameplay");
@@ -17,6 +17,7 @@ TEST(AppOptions, ParsesEveryFlag) {
   EXPECT_EQ(r.options.screenshot, "a.png");
   EXPECT_EQ(r.options.profile, "p.db");
   EXPECT_EQ(r.options.input, "in.txt");
+  EXPECT_EQ(r.options.record, "out.input");
 }
 
 TEST(AppOptions, BadFlagsGiveOneClearLine) {
@@ -33,6 +34,7 @@ TEST(AppOptions, BadFlagsGiveOneClearLine) {
       {{"--scene", "--headless"}, "--scene needs a value"},
       {{"--profile", ""}, "--profile needs a value, not an empty text"},
       {{"--input", ""}, "--input needs a value, not an empty text"},
+      {{"--record"}, "--record needs a value"},
       {{"--screenshot", ""}, "--screenshot needs a value, not an empty text"},
       {{"--frames", "0", "--screenshot", "a.png"},
        "--frames 0 draws no frame, so --screenshot would write nothing"},

@@ -187,7 +187,17 @@ TEST(InputStateDevices, MotionWheelGyroLastOneFrameAndTheLastDeviceSticks) {
   EXPECT_FALSE(s.focusLost());
 }
 
-TEST(InputNames, PadButtonsAndDevicesRoundTripInAnyCase) {
+TEST(InputNames, KeysButtonsAndDevicesRoundTripInAnyCase) {
+  for (int k = 0; k < kKeyCount; ++k) {
+    const auto key = static_cast<Key>(k);
+    EXPECT_FALSE(keyName(key).empty()) << k;
+    EXPECT_EQ(keyFromName(keyName(key)), key) << keyName(key);
+  }
+  EXPECT_EQ(keyFromName("keypadenter"), Key::KeypadEnter);
+  for (int b = 0; b < kMouseButtonCount; ++b) {
+    const auto button = static_cast<MouseButton>(b);
+    EXPECT_EQ(mouseButtonFromName(mouseButtonName(button)), button) << b;
+  }
   for (int b = 0; b < kPadButtonCount; ++b) {
     const auto button = static_cast<PadButton>(b);
     EXPECT_EQ(padButtonFromName(padButtonName(button)), button) << b;

@@ -197,6 +197,24 @@ TEST_F(LiveInput, LosingFocusLetsGoOfEverythingHeld) {
   EXPECT_TRUE(s.mouseButtonUp(MouseButton::Left));
   ASSERT_NE(s.findTouch(SdlInputSource::kMouseFinger), nullptr);
   EXPECT_EQ(s.findTouch(SdlInputSource::kMouseFinger)->phase, TouchPhase::Cancelled);
+
+  // Held again, then the focus goes and a click comes back, all in one batch: the let-go
+  // is its own frame and the click a new press.
+  mouse(SDL_MOUSEBUTTONDOWN, 640, 360);
+  key(SDL_KEYDOWN, SDL_SCANCODE_W);
+  frame();
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+  key(SDL_KEYDOWN, SDL_SCANCODE_W);
+  const InputState& lost = frame();
+  EXPECT_TRUE(lost.keyUp(Key::W));
+  ASSERT_NE(lost.findTouch(SdlInputSource::kMouseFinger), nullptr);
+  EXPECT_EQ(lost.findTouch(SdlInputSource::kMouseFinger)->phase, TouchPhase::Cancelled);
+  const InputState& back = frame();
+  EXPECT_TRUE(back.keyDown(Key::W));
+  ASSERT_NE(back.findTouch(SdlInputSource::kMouseFinger), nullptr);
+  EXPECT_EQ(back.findTouch(SdlInputSource::kMouseFinger)->phase, TouchPhase::Began);
+  EXPECT_EQ(back.findTouch(SdlInputSource::kMouseFinger)->position, (Vector2{100, 620}));
 }
 
 TEST_F(LiveInput, ThePointerIsHeldOnlyWhileWantedAndFocused) {
