@@ -76,8 +76,8 @@ std::string inputCodeLabel(InputCode code) {
     case Device::Keyboard:
       return std::string(engine::keyName(static_cast<engine::Key>(code.code)));
     case Device::Mouse: {
-      constexpr std::array<std::string_view, 3> kLabels = {"Left Mouse", "Right Mouse",
-                                                           "Middle Mouse"};
+      constexpr std::array<std::string_view, 5> kLabels = {
+          "Left Mouse", "Right Mouse", "Middle Mouse", "Mouse Back", "Mouse Forward"};
       return code.code < kLabels.size() ? std::string(kLabels[code.code]) : std::string();
     }
     case Device::Wheel:

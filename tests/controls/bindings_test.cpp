@@ -64,6 +64,13 @@ TEST(Bindings, InputTextsRoundTripAndRefuseWhatTheyDoNotKnow) {
     EXPECT_EQ(formatInputCode(*code), text);
   }
   EXPECT_EQ(parseInputCode("key:r"), InputCode::key(Key::R)) << "case-insensitive";
+  // Every input the engine knows has a label for the controls page.
+  for (int k = 0; k < engine::kKeyCount; ++k)
+    EXPECT_NE(inputCodeLabel(InputCode::key(Key(k))), "") << k;
+  for (int b = 0; b < engine::kMouseButtonCount; ++b)
+    EXPECT_NE(inputCodeLabel(InputCode::mouse(MouseButton(b))), "") << b;
+  for (int b = 0; b < engine::kPadButtonCount; ++b)
+    EXPECT_NE(inputCodeLabel(InputCode::pad(engine::PadButton(b))), "") << b;
   for (const char* bad :
        {"", "R", "Key:", "Key:Hyper", "Mouse:side", "Wheel:left", "Pad:Z", "Joy:A", ":R"}) {
     EXPECT_FALSE(parseInputCode(bad)) << bad;
