@@ -4,6 +4,7 @@
 
 #include "controls/bindings.h"
 #include "controls/look_settings.h"
+#include "mission/mobile_input_controller.h"
 #include "tests/player/body/player_rig.h"
 #include "tests/support/temp_dir.h"
 
@@ -125,6 +126,57 @@ TEST_F(DeviceInput, AGyroRateTurnsTheViewByItsRule) {
     run(1.5f);
     EXPECT_NEAR(look->rotationX, c.yaw, 0.05f) << c.name;
   }
+}
+
+TEST_F(DeviceInput, TheStickAndATouchDragTurnByTheirOwnSensitivities) {
+  struct Case {
+    const char* name;
+    const char* key;
+    std::string script;
+    float yaw;  // degrees at sensitivity 1
+  };
+  const float lookScale = 0.5f * 2.5f + 0.5f;  // the look's own multiplier at the default setting
+  for (const Case& c : {
+           // A full stick for half a second: 120 degrees a second.
+           Case{"stick", "Controls.Stick.Horizontal",
+                "frame 0 axis \"Joystick Look X\" 1\nframe 30 axis \"Joystick Look X\" 0\n", 60},
+           // 400 pixels of drag at 0.08 of the touch multiplier (0.5 by default), by the look's.
+           Case{"touch", "Controls.Touch.Horizontal",
+                "frame 0 to 60 touch 1 drag 400 300 800 300\nframe 61 touch 1 up\n",
+                400 * 0.08f * 0.5f * lookScale},
+       }) {
+    for (const float sensitivity : {1.0f, 2.0f}) {
+      Profile::reset();
+      Profile::store().setFloat(c.key, sensitivity);
+      freshScene();
+      spawnAndPlay(c.script);
+      if (std::string(c.name) == "touch") {
+        auto& touch = rt.activeScene().createObject("Touch").addComponent<MobileInputController>();
+        touch.input = input;
+      }
+      run(1.5f);
+      EXPECT_NEAR(look->rotationX, c.yaw * sensitivity, c.yaw * 0.03f)
+          << c.name << " at " << sensitivity;
+    }
+  }
+}
+
+TEST_F(DeviceInput, ThePadShakesWhenThePlayerIsHurtHarderForAHeavierHit) {
+  spawn({0, 0, 0});
+  run(0.2f);
+  auto& in = rt.system<engine::InputSystem>();
+  const int before = in.rumbleCount();
+  player->applyDamage(5);
+  run(2 * kFrame);
+  ASSERT_EQ(in.rumbleCount(), before + 1);
+  const float light = in.lastRumble().low;
+  player->applyDamage(40);  // a blast
+  run(2 * kFrame);
+  ASSERT_EQ(in.rumbleCount(), before + 2);
+  EXPECT_GT(in.lastRumble().low, light);
+  EXPECT_GT(in.lastRumble().seconds, 0.2f);
+  run(0.5f);
+  EXPECT_EQ(in.rumbleCount(), before + 2) << "no shake without a hit";
 }
 
 }  // namespace
