@@ -1,12 +1,15 @@
 #include "menus/menu_types.h"
 
 #include "engine/core/reflection.h"
+#include "menus/controls_card.h"
+#include "menus/controls_page.h"
 #include "menus/dialog_box.h"
 #include "menus/in_game_promotion.h"
 #include "menus/level_btn_controller.h"
 #include "menus/loading_ad.h"
 #include "menus/menu_fade.h"
 #include "menus/menu_prompts.h"
+#include "menus/pad_menu_navigator.h"
 #include "menus/policy_ui.h"
 #include "menus/rate_us_popup.h"
 #include "menus/touch_layout_editor.h"
@@ -29,6 +32,9 @@ void registerMenuTypes() {
   types.ensure<MenuFade>();
   types.ensure<UIMain>();
   types.ensure<UISetting>();
+  types.ensure<ControlsPage>();
+  types.ensure<ControlsCard>();
+  types.ensure<PadMenuNavigator>();
   types.ensure<UILevelSelection>();
   types.ensure<UILoading>();
   types.ensure<LoadingAd>();

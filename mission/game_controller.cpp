@@ -217,12 +217,48 @@ void GameController::refreshHud() {
 
 void GameController::update() {
   refreshHud();
+  readBoundActions();
   // A player who leaves the window comes back to the pause screen (no ad), not to a fight.
   const auto* input = runtime().findSystem<engine::InputSystem>();
   if (input && input->state().focusLost() && outcome_ == Outcome::None && ui && ui->hudParent &&
       ui->hudParent->activeSelf() && runtime().time().timeScale() != 0) {
     runtime().time().setTimeScale(0);
     ui->showPauseMenu();
+  }
+}
+
+void GameController::readBoundActions() {
+  InputControl* in = input ? input->input.get() : nullptr;
+  if (!in) return;
+  in->grenadesByMission = true;
+  const bool inPlay =
+      outcome_ == Outcome::None && ui && ui->hudParent && ui->hudParent->activeSelf();
+  const bool pauseShown = ui && ui->pauseMenuParent && ui->pauseMenuParent->activeSelf();
+  const bool running = runtime().time().timeScale() != 0;
+  in->pointerInPlay = inPlay && running && !mapOpenedByKey_;
+  if (in->pausePress) {
+    if (pauseShown)
+      resumeGameOnClick();
+    else if (inPlay && running)
+      pauseGameOnClick();
+    return;
+  }
+  if (!inPlay || !running) return;
+  if (in->mapPress && ui) {
+    if (mapOpenedByKey_)
+      ui->onClickMapCross();
+    else
+      ui->onClickLevelMap();
+    mapOpenedByKey_ = !mapOpenedByKey_;
+  }
+  const controls::ActionState& actions = in->actions();
+  if (actions.pressed(controls::Action::Grenade)) throwGrenade(true);
+  if (actions.released(controls::Action::Grenade)) throwGrenade(false);
+  if (in->flashBangPress) selectBomb(2);
+  // With a flash-bang in hand the trigger throws it, as the fire button does.
+  if (isGrenadeSelected && actions.pressed(controls::Action::Fire)) {
+    in->fireHold = false;
+    onFireBtnDown();
   }
 }
 

@@ -145,8 +145,12 @@ class GameController : public engine::Component {
   static void reflectObjectives(engine::TypeBuilder& t);
   // Environment lists shorter than the level number's switches need, named in the log.
   void checkSegments() const;
+  // The bound keys and pad buttons the mission acts on itself: pause, map,
+  // grenades (through the level's stock); the pointer is the player's only in play.
+  void readBoundActions();
 
   Outcome outcome_ = Outcome::None;
+  bool mapOpenedByKey_ = false;
 };
 
 }  // namespace kestrel

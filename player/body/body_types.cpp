@@ -13,6 +13,7 @@ void registerPlayerBodyTypes() {
   auto& types = engine::TypeRegistry::global();
   types.ensure<InputControl>();
   types.ensure<InputAutoWalk>();
+  types.ensure<InputDeviceLook>();
   types.ensure<FPSPlayer>();
   types.ensure<FPSRigidBodyWalker>();
   types.ensure<LadderOld>();

@@ -1,5 +1,6 @@
 #include "player/body/input_control.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -52,6 +53,7 @@ void InputControl::reflect(engine::TypeBuilder& t) {
 
 void InputControl::awake() {
   if (!gameObject().getComponent<InputAutoWalk>()) gameObject().addComponent<InputAutoWalk>();
+  if (!gameObject().getComponent<InputDeviceLook>()) gameObject().addComponent<InputDeviceLook>();
 }
 
 void InputControl::start() {
@@ -70,31 +72,154 @@ Vector2 InputControl::applyDeadzone(Vector2 axes, float deadzone) {
   return axes * scale;
 }
 
-void InputControl::readKeys(const engine::InputState& keys) {
-  using engine::Key;
-  forwardHold = keys.key(Key::W) || keys.key(Key::Up);
-  backHold = keys.key(Key::S) || keys.key(Key::Down);
-  leftHold = keys.key(Key::A) || keys.key(Key::Left);
-  rightHold = keys.key(Key::D) || keys.key(Key::Right);
-  // Edges only, so the on-screen buttons keep the flags they set.
-  auto edge = [&keys](Key k, bool& flag) {
-    if (keys.keyDown(k)) flag = true;
-    if (keys.keyUp(k)) flag = false;
+void InputControl::reloadControls() {
+  controls_ = controls::ControlsProfile::load();
+  loaded_ = true;
+}
+
+namespace {
+std::array<bool*, 10> numberedFlags(InputControl& c) {
+  return {&c.selectWeap0Press, &c.selectWeap1Press, &c.selectWeap2Press, &c.selectWeap3Press,
+          &c.selectWeap4Press, &c.selectWeap5Press, &c.selectWeap6Press, &c.selectWeap7Press,
+          &c.selectWeap8Press, &c.selectWeap9Press};
+}
+}  // namespace
+
+void InputControl::clearOwnPresses() {
+  if (ownNext_) selectNextPress = false;
+  if (ownPrev_) selectPrevPress = false;
+  if (ownPause_) pausePress = false;
+  const auto numbered = numberedFlags(*this);
+  for (std::size_t i = 0; i < numbered.size(); ++i)
+    if (ownWeapon_[i]) *numbered[i] = ownWeapon_[i] = false;
+  ownNext_ = ownPrev_ = ownPause_ = false;
+  flashBangPress = mapPress = false;
+}
+
+void InputControl::readActions(const engine::InputState& in) {
+  using controls::Action;
+  if (!loaded_) reloadControls();
+  clearOwnPresses();
+  actions_.read(in, controls_.bindings);
+  device_ = controls::activeDevice(in, device_);
+  const controls::ActionState& a = actions_;
+  forwardHold = a.held(Action::MoveForward);
+  backHold = a.held(Action::MoveBack);
+  leftHold = a.held(Action::MoveLeft);
+  rightHold = a.held(Action::MoveRight);
+  // Holds follow their edges only, so the on-screen buttons keep the flags they set.
+  auto hold = [&a](Action action, bool& flag) {
+    if (a.pressed(action)) flag = true;
+    if (a.released(action)) flag = false;
   };
-  edge(Key::LeftShift, sprintHold);
-  edge(Key::Space, jumpPress);
-  edge(Key::C, crouchHold);
+  hold(Action::Sprint, sprintHold);
+  hold(Action::Jump, jumpPress);
+  hold(Action::Crouch, crouchHold);
+  // Out of play (a briefing, a result screen) a click is for the screen's buttons.
+  if (pointerInPlay || !a.pressed(Action::Fire)) hold(Action::Fire, fireHold);
+  if (pointerInPlay || !a.pressed(Action::Aim)) hold(Action::Aim, zoomHold);
+  hold(Action::Reload, reloadPress);
+  if (!grenadesByMission) hold(Action::Grenade, grenadeHold);
+  if (a.pressed(Action::Use)) useHold = usePress = true;
+  if (a.released(Action::Use)) useHold = usePress = false;
+  auto press = [&a](Action action, bool& flag, bool& owned) {
+    if (!a.pressed(action)) return;
+    flag = true;
+    owned = true;
+  };
+  press(Action::NextWeapon, selectNextPress, ownNext_);
+  press(Action::PreviousWeapon, selectPrevPress, ownPrev_);
+  press(Action::Pause, pausePress, ownPause_);
+  const auto numbered = numberedFlags(*this);
+  for (int n = 1; n <= controls::kNumberedWeapons; ++n)
+    press(*controls::numberedWeapon(n), *numbered[static_cast<std::size_t>(n)], ownWeapon_[n]);
+  flashBangPress = a.pressed(Action::FlashBang);
+  mapPress = a.pressed(Action::Map);
+}
+
+Vector2 InputControl::deviceLookDegrees(const engine::InputState& in, float deltaTime) const {
+  using controls::LookDevice;
+  const controls::LookSettings& look = controls_.look;
+  const Vector2 mouse = controls::mouseMotion(in);
+  const controls::Sensitivity& m = look.of(LookDevice::Mouse);
+  Vector2 degrees{mouse.x * controls::kMouseDegreesPerPixel * m.horizontal,
+                  mouse.y * controls::kMouseDegreesPerPixel * m.vertical};
+  const Vector2 stick = applyDeadzone(controls::lookStick(in), deadzone);
+  const controls::Sensitivity& st = look.of(LookDevice::Stick);
+  const float perFrame = controls::kStickDegreesPerSecond * (deltaTime > 0 ? deltaTime : 0);
+  degrees += Vector2{stick.x * st.horizontal, stick.y * st.vertical} * perFrame;
+  if (const auto rate = controls::gyroRate(in))
+    degrees += controls::gyroLookDegrees(*rate, controls_.gyroBias, look, zoomHold, deltaTime);
+  if (!std::isfinite(degrees.x) || !std::isfinite(degrees.y)) return {};
+  return degrees;
 }
 
 void InputControl::update() {
   const engine::InputState& pad = runtime().system<engine::InputSystem>().state();
-  readKeys(pad);
+  readActions(pad);
   moveXButton = (rightHold == leftHold) ? 0.0f : (rightHold ? 1.0f : -1.0f);
   moveYButton = (forwardHold == backHold) ? 0.0f : (forwardHold ? 1.0f : -1.0f);
   moveInput = applyDeadzone({pad.axis("Joystick Move X"), pad.axis("Joystick Move Y")}, deadzone);
   lookInput = applyDeadzone({pad.axis("Joystick Look X"), pad.axis("Joystick Look Y")}, deadzone);
   moveX = moveXButton + moveInput.x;
   moveY = moveYButton + moveInput.y;
+  // Unscaled: the look itself stands still while paused, and a stick turns
+  // at the same rate in slow motion.
+  pendingLook_ = deviceLookDegrees(pad, time().unscaledDeltaTime());
+  holdPointer();
+  rumbleOnHurt();
+}
+
+void InputControl::holdPointer() {
+  const FPSPlayer* player = FPSPlayerComponent.get();
+  const bool want = pointerInPlay && time().timeScale() > 0 && (!player || player->hitPoints > 0);
+  if (want == pointerHeld_) return;
+  pointerHeld_ = want;
+  runtime().system<engine::InputSystem>().setPointerCaptured(want);
+}
+
+void InputControl::onDisable() {
+  // A player gone (a scene left, a restart) never keeps the pointer from the menus.
+  if (!pointerHeld_) return;
+  pointerHeld_ = false;
+  if (auto* in = runtime().findSystem<engine::InputSystem>()) in->setPointerCaptured(false);
+}
+
+void InputControl::rumbleOnHurt() {
+  const FPSPlayer* player = FPSPlayerComponent.get();
+  if (!player) return;
+  const float hp = player->hitPoints;
+  if (lastHitPoints_ >= 0 && std::isfinite(hp) && hp < lastHitPoints_) {
+    // A blast takes tens of points at once; a bullet a few.
+    const float hurt = lastHitPoints_ - hp;
+    engine::Rumble r;
+    r.low = engine::math::clamp01(hurt / 40.0f);
+    r.high = engine::math::clamp01(0.3f + hurt / 60.0f);
+    r.seconds = hurt >= 25 ? 0.5f : 0.2f;
+    runtime().system<engine::InputSystem>().rumble(r);
+  }
+  lastHitPoints_ = std::isfinite(hp) ? hp : lastHitPoints_;
+}
+
+void InputControl::applyDeviceLook() {
+  const SmoothMouseLook* look = smoothMouseLook.get();
+  // The look multiplies by its sensitivity; dividing by the base one leaves
+  // only the aiming factor on top of the device's own sensitivity.
+  const float base = look && look->sensitivity > 0 ? look->sensitivity : 1.0f;
+  if (pendingLook_.sqrMagnitude() > 0) {
+    lookX = pendingLook_.x / base;
+    lookY = pendingLook_.y / base;
+    lastDeviceLook_ = {lookX, lookY};
+    lookFromDevice = true;
+    return;
+  }
+  // The device stopped: its last turn must not go on, unless a touch wrote since.
+  if (lookFromDevice && lookX == lastDeviceLook_.x && lookY == lastDeviceLook_.y) lookX = lookY = 0;
+  lookFromDevice = false;
+}
+
+void InputDeviceLook::update() {
+  if (auto* input = getComponent<InputControl>()) input->applyDeviceLook();
 }
 
 void InputAutoWalk::update() {

@@ -3,10 +3,14 @@
 // vitals' auto-fire write it; the body, the look and the weapons read it.
 //
 // Writers within a frame run in this order, so each later one wins:
-//   kPadInputOrder    InputControl: pad axes into moveX/moveY
-//   kTouchInputOrder  the touch controller (joystick, look drag)
-//   kAutoWalkOrder    InputAutoWalk: the walk to a waypoint overrides both
+//   kPadInputOrder     InputControl: the bound keys, buttons and pad axes
+//   kTouchInputOrder   the touch controller (joystick, look drag)
+//   kDeviceLookOrder   InputDeviceLook: mouse, right stick and gyro look
+//   kAutoWalkOrder     InputAutoWalk: the walk to a waypoint overrides them all
 // Readers (walker, look, weapons) run at the default order 0 or later.
+#include "controls/action_state.h"
+#include "controls/controls_profile.h"
+#include "controls/device_query.h"
 #include "engine/core/component.h"
 
 namespace engine {
@@ -17,6 +21,7 @@ namespace kestrel {
 
 inline constexpr int kPadInputOrder = -300;
 inline constexpr int kTouchInputOrder = -200;
+inline constexpr int kDeviceLookOrder = -150;
 inline constexpr int kAutoWalkOrder = -100;
 
 class FPSPlayer;
@@ -54,6 +59,18 @@ class InputControl : public engine::Component {
   bool selectWeap3Press = false, selectWeap4Press = false, selectWeap5Press = false;
   bool selectWeap6Press = false, selectWeap7Press = false, selectWeap8Press = false;
   bool selectWeap9Press = false;
+
+  // Presses of this game's own the mission reads: one frame each.
+  bool flashBangPress = false, mapPress = false;
+  // Set by the mission, which throws grenades through its own stock; the
+  // grenade action then leaves grenadeHold to it.
+  bool grenadesByMission = false;
+  // The pointer is held by the window while this is set, the game runs and the
+  // player lives. The mission clears it while its own screens want the pointer.
+  bool pointerInPlay = true;
+  // The look values of this frame came from the mouse, stick or gyro (already
+  // scaled by that device's sensitivity), not from a touch drag.
+  bool lookFromDevice = false;
 
   // Direction holds: set from the desktop keys (a phone never sets them).
   bool leftHold = false, rightHold = false, forwardHold = false, backHold = false;
@@ -101,6 +118,19 @@ class InputControl : public engine::Component {
   // One frame of the automatic walk (InputAutoWalk calls it after touch input).
   void autoWalkStep();
 
+  // The bindings and look settings, read again from the profile (after the
+  // settings screen changed them).
+  void reloadControls();
+  const controls::ControlsProfile& controls() const { return controls_; }
+  const controls::ActionState& actions() const { return actions_; }
+  controls::ActiveDevice activeDevice() const { return device_; }
+
+  // The view's turn this frame from the mouse, the right stick and the gyro,
+  // degrees (x yaw right, y pitch up), each by its own sensitivity.
+  engine::Vector2 deviceLookDegrees(const engine::InputState& in, float deltaTime) const;
+  // InputDeviceLook's step: device look into lookX/lookY after the touch controller.
+  void applyDeviceLook();
+
   // Pad axes filtered by the radial dead zone: zero inside, rescaled to 0..1 outside.
   static engine::Vector2 applyDeadzone(engine::Vector2 axes, float deadzone);
 
@@ -110,11 +140,39 @@ class InputControl : public engine::Component {
   void awake() override;
   void start() override;
   void update() override;
+  void onDisable() override;
 
  private:
   void endAutoWalk();
-  // Desktop keys: WASD or the arrows steer, Shift runs, Space jumps, C crouches.
-  void readKeys(const engine::InputState& keys);
+  void holdPointer();
+  // The pad shakes as the player is hurt: harder for a heavier hit.
+  void rumbleOnHurt();
+  // The bound actions into the record's flags.
+  void readActions(const engine::InputState& in);
+  void clearOwnPresses();
+
+  controls::ControlsProfile controls_;
+  controls::ActionState actions_;
+  controls::ActiveDevice device_ = controls::ActiveDevice::Touch;
+  engine::Vector2 pendingLook_;     // degrees, from update to applyDeviceLook
+  engine::Vector2 lastDeviceLook_;  // what applyDeviceLook wrote last frame
+  bool loaded_ = false;
+  bool pointerHeld_ = false;
+  float lastHitPoints_ = -1;
+  // One-frame presses this component set, cleared in the next frame so a HUD
+  // button's own press is left alone.
+  bool ownNext_ = false, ownPrev_ = false, ownWeapon_[10] = {};
+  bool ownPause_ = false;
+};
+
+// Writes the mouse, stick and gyro look after the touch controller.
+class InputDeviceLook : public engine::Component {
+  KESTREL_COMPONENT(InputDeviceLook)
+ public:
+  static void reflect(engine::TypeBuilder& t) { t.order(kDeviceLookOrder); }
+
+ protected:
+  void update() override;
 };
 
 // Runs the auto-walk step after the touch controller in each frame; added to

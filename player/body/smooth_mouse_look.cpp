@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "controls/look_settings.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/rigidbody.h"
 #include "player/body/footsteps.h"
@@ -57,6 +58,10 @@ void SmoothMouseLook::start() {
   // pause menu's slider moves.
   updateSensitivity();
   sensitivityAmt = sensitivity;
+  // The player's own setting inverts on top of what the scene asks.
+  const controls::LookSettings settings = controls::LookSettings::load(Profile::store());
+  if (settings.invertY) invertVerticalLook = !invertVerticalLook;
+  touchSensitivity_ = settings.of(controls::LookDevice::Touch);
 }
 
 namespace {
@@ -79,8 +84,13 @@ void SmoothMouseLook::update() {
     in->lookX = pointerX;
     in->lookY = pointerY;
   }
-  const float lookX = in ? math::finiteOr(in->lookX, 0) : 0.0f;
-  const float lookY = in ? math::finiteOr(in->lookY, 0) : 0.0f;
+  float lookX = in ? math::finiteOr(in->lookX, 0) : 0.0f;
+  float lookY = in ? math::finiteOr(in->lookY, 0) : 0.0f;
+  if (in && !in->lookFromDevice && !OnUI) {
+    // A drag on the screen; the devices came scaled by their own sensitivity.
+    lookX *= touchSensitivity_.horizontal;
+    lookY *= touchSensitivity_.vertical;
+  }
 
   const float oldYaw = rotationX;
   if (!dzAiming) {

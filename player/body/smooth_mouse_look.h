@@ -2,6 +2,7 @@
 // Turns the look deltas of the input record into the view's yaw and pitch
 // (on the camera's parent object), with sensitivity, limits, recoil and
 // smoothing. Also places the camera at the body's eye height (CameraControl).
+#include "controls/look_settings.h"
 #include "engine/core/component.h"
 
 namespace kestrel {
@@ -46,6 +47,9 @@ class SmoothMouseLook : public engine::Component {
  protected:
   void start() override;
   void update() override;
+
+ private:
+  controls::Sensitivity touchSensitivity_;
 };
 
 // Places the camera rig at the body with the walker's smoothed eye height.
