@@ -38,8 +38,8 @@ TEST_F(LayoutEditorShot, TheEditorOnTheDefaultLayoutAndAfterADragAndAPinch) {
   pressAndSettle("MenuRoot/MainMenuScreen/Settings");
   test_support::OffscreenShot settings;
   take(settings, "settings_touch_layout_button");
-  const test_support::Rgb button = settings.at(830, 190);
-  EXPECT_NEAR(button.b, 0x68 / 255.0f, 0.05f) << "the TOUCH LAYOUT button beside DONE";
+  const test_support::Rgb button = settings.at(905, 252);
+  EXPECT_NEAR(button.b, 0x4c / 255.0f, 0.05f) << "the TOUCH LAYOUT button beside CONTROLS";
 
   press("MenuRoot/SettingsScreen/TouchLayout");
   test_support::OffscreenShot opened;
