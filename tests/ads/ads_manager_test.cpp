@@ -18,6 +18,7 @@
 #include "mission/game_controller.h"
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
+#include "tests/support/ads_build.h"
 
 namespace kestrel {
 namespace {
@@ -30,6 +31,7 @@ class Ads : public ::testing::Test {
     Profile::reset();
     registerGameTypes();
   }
+  void SetUp() override { KESTREL_SKIP_WITHOUT_ADS_MANAGER(); }
 
   // A fresh SDK with this script, then the manager.
   AdsManager& start(engine::SimulatedAdsScript script = {}, bool autoClose = true) {

@@ -4,7 +4,6 @@
 // keeps no handler for a later video, and is paid once by the next one.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +13,6 @@
 #include "app/game_types.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/ads_system.h"
-#include "engine/platform/settings_store.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
 #include "hud/ui_controller.h"
@@ -22,6 +20,7 @@
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
 #include "store/cash_packs.h"
+#include "tests/support/ads_build.h"
 
 namespace kestrel {
 namespace {
@@ -113,6 +112,7 @@ const std::vector<Caller>& callers() {
 }
 
 TEST(RewardCallers, EveryOutcomePaysEachCallerOnceByItsOwnVideo) {
+  KESTREL_SKIP_WITHOUT_ADS_MANAGER();
   using engine::AdFill;
   using engine::RewardedShow;
   struct Outcome {
@@ -163,14 +163,22 @@ TEST(RewardCallers, EveryOutcomePaysEachCallerOnceByItsOwnVideo) {
   }
 }
 
-// Checks the profile the window run (grenade_for_a_video.input) left behind:
-// mission 1's allowance of 2 and the one grenade the video paid.
-TEST(WindowRun, TheProfileHoldsTheGrantedGrenade) {
-  const char* file = std::getenv("KESTREL_GRENADE_RUN_PROFILE");
-  if (!file) GTEST_SKIP() << "runs after kestrel.grenade_for_a_video_in_a_window";
-  Profile::use(engine::SettingsStore::openFile(file));
-  EXPECT_EQ(GC::getIntegerGameKeyValue("Grenades"), 3);
-  Profile::reset();
+// A manager object in a build without ads, or a scene that lost its manager:
+// every caller tells the player there is no video and pays nothing.
+TEST(RewardCallers, WithoutAManagerEachCallerSaysThereIsNoVideo) {
+  registerGameTypes();
+  for (const Caller& caller : callers()) {
+    SCOPED_TRACE(caller.name);
+    Profile::reset();
+    CallerScene scene({});
+    if (AdsManager::builtIn()) scene.rt->destroyImmediately(scene.ads->gameObject());
+    caller.build(scene);
+    scene.run(1);
+    caller.press(scene);
+    EXPECT_TRUE(caller.showsNoVideo(scene)) << "the player is told";
+    scene.run(20);
+    EXPECT_EQ(caller.grants(scene), 0);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // EGL on llvmpipe), checked by region. Each picture is kept in hud_shots/ of
 // the test's working folder for a person to look at.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,23 +23,6 @@ namespace kestrel {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-
-struct Pixels {
-  int width = 0, height = 0;
-  unsigned char* data = nullptr;
-  ~Pixels() {
-    if (data) stbi_image_free(data);
-  }
-  // Origin bottom left, 0..1 per channel.
-  test_support::Rgb at(int x, int y) const {
-    const unsigned char* p = data + 4 * ((height - 1 - y) * width + x);
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
-  }
-  test_support::Rgb atFraction(float fx, float fy) const {
-    return at(static_cast<int>(fx * static_cast<float>(width - 1)),
-              static_cast<int>(fy * static_cast<float>(height - 1)));
-  }
-};
 
 class HudShots : public ::testing::Test {
  protected:
@@ -75,17 +57,8 @@ class HudShots : public ::testing::Test {
   UIController& hud() { return *UIController::current(rt); }
 
   // Draws one more frame into hud_shots/NAME.png and reads it back.
-  void take(const std::string& name, Pixels& out) {
-    std::filesystem::create_directories("hud_shots");
-    const std::string path = "hud_shots/" + name + ".png";
-    std::string result = "not taken";
-    rt.system<engine::RenderSystem>().requestScreenshot(
-        path, [&result](const std::string& error) { result = error; });
-    for (int i = 0; i < 3 && result == "not taken"; ++i) rt.step(kFrame);
-    ASSERT_EQ(result, "");
-    int channels = 0;
-    out.data = stbi_load(path.c_str(), &out.width, &out.height, &channels, 4);
-    ASSERT_NE(out.data, nullptr);
+  void take(const std::string& name, test_support::OffscreenShot& out) {
+    out.take(rt, kFrame, std::filesystem::path("hud_shots") / (name + ".png"));
   }
 
   engine::Runtime rt;
@@ -102,7 +75,7 @@ TEST_P(HudLayout, ControlsKeepToTheEdgesAndLeaveTheGunClear) {
   const auto [width, height] = GetParam();
   open(width, height);
   if (IsSkipped()) return;
-  Pixels p;
+  test_support::OffscreenShot p;
   take("hud_play_" + std::to_string(width) + "x" + std::to_string(height), p);
   const float scale = std::min(width / 1280.0f, height / 720.0f);
   auto fromRight = [&](float units) { return width - 1 - static_cast<int>(units * scale); };
@@ -134,7 +107,7 @@ TEST_F(HudShots, PauseHintAndMapPanels) {
   if (IsSkipped()) return;
   gc().pauseGameOnClick();
   run(0.1f);
-  Pixels pause;
+  test_support::OffscreenShot pause;
   take("pause", pause);
   EXPECT_TRUE(amber(pause.at(640 - 100, 400))) << "the resume button";
   EXPECT_LT(pause.at(640 - 180 - 120, 280).sum(), 0.9f) << "a dark main-menu button";
@@ -143,7 +116,7 @@ TEST_F(HudShots, PauseHintAndMapPanels) {
   gc().showHintOnClick();
   run(0.1f);
   EXPECT_FLOAT_EQ(rt.time().timeScale(), 0);
-  Pixels hint;
+  test_support::OffscreenShot hint;
   take("hint", hint);
   EXPECT_TRUE(amber(hint.at(640 - 100, 200))) << "the got-it button";
   gc().hintGotItOnClick();
@@ -151,7 +124,7 @@ TEST_F(HudShots, PauseHintAndMapPanels) {
 
   hud().onClickLevelMap();
   run(0.1f);
-  Pixels map;
+  test_support::OffscreenShot map;
   take("map_open", map);
   EXPECT_TRUE(amber(map.at(1280 - 150, 90))) << "the close button";
   int icons = 0;
@@ -172,12 +145,12 @@ TEST_F(HudShots, MissionCompleteMidCountAndAtItsEnd) {
   LevelController& level = *LevelController::current(rt);
   while (!gc().missionOver()) level.enemyKilled(nullptr);
   run(6.0f);
-  Pixels mid;
+  test_support::OffscreenShot mid;
   take("complete_mid", mid);
   EXPECT_NE(hud().totalRewardText->text, "0");
   EXPECT_FALSE(hud().buttonParent->activeSelf());
   run(4.0f);
-  Pixels end;
+  test_support::OffscreenShot end;
   take("complete_end", end);
   EXPECT_TRUE(hud().buttonParent->activeSelf());
   EXPECT_TRUE(amber(end.at(640 - 120, 360 - 160))) << "the double-reward button";
@@ -188,7 +161,7 @@ TEST_F(HudShots, GameOver) {
   if (IsSkipped()) return;
   gc().setGameOver();
   run(2.0f);
-  Pixels p;
+  test_support::OffscreenShot p;
   take("game_over", p);
   int red = 0;
   for (int y = 470; y < 530; y += 2)
@@ -204,19 +177,19 @@ TEST_F(HudShots, WhiteoutAndHeadShotText) {
   if (IsSkipped()) return;
   gc().showFlashEffect();
   run(0.1f);
-  Pixels white;
+  test_support::OffscreenShot white;
   take("whiteout_0.1s", white);
   EXPECT_GT(white.at(640, 200).sum(), 2.9f);
   EXPECT_GT(white.at(100, 600).sum(), 2.9f) << "over the HUD too";
   run(1.2f);
-  Pixels clear;
+  test_support::OffscreenShot clear;
   take("whiteout_1.3s", clear);
   EXPECT_LT(clear.at(640, 200).sum(), 2.5f);
   EXPECT_FALSE(gc().falseEffectObj->activeSelf());
 
   gc().addHeadShot();
   run(0.1f);
-  Pixels head;
+  test_support::OffscreenShot head;
   take("head_shot", head);
   int gold = 0;
   for (int y = 400; y < 520; y += 2)

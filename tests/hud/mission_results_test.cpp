@@ -13,6 +13,7 @@
 #include "profile/game_configuration.h"
 #include "profile/globals.h"
 #include "tests/hud/hud_fixture.h"
+#include "tests/support/ads_build.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrel::hud_test {
@@ -109,7 +110,9 @@ TEST_F(Results, MissionCompleteCountsUpPaysAdvancesThenOffersTheButtons) {
   EXPECT_EQ(sdk().overlay().kind, engine::AdsOverlayKind::None);
 
   until(8.8f);
-  EXPECT_EQ(sdk().overlay().kind, engine::AdsOverlayKind::Interstitial);
+  // Without a manager the game shows no interstitial, and pays all the same.
+  EXPECT_EQ(sdk().overlay().kind, AdsManager::builtIn() ? engine::AdsOverlayKind::Interstitial
+                                                        : engine::AdsOverlayKind::None);
   EXPECT_TRUE(hud->buttonParent->activeSelf());
   EXPECT_TRUE(hud->doubleRewardBtn->interactable);
   EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500 + 837);
@@ -179,7 +182,8 @@ TEST_F(Results, GameOverCountsFailuresModuloFourAndAsksForAnInterstitialLater) {
   run(1.0f);
   EXPECT_EQ(sdk().overlay().kind, engine::AdsOverlayKind::None);
   run(0.2f);
-  EXPECT_EQ(sdk().overlay().kind, engine::AdsOverlayKind::Interstitial);
+  EXPECT_EQ(sdk().overlay().kind, AdsManager::builtIn() ? engine::AdsOverlayKind::Interstitial
+                                                        : engine::AdsOverlayKind::None);
   Globals::levelsFailedOnTrot = 0;
 }
 
@@ -202,6 +206,7 @@ TEST_F(Results, HostageWinRaisesLevelsClearedOnlyUpward) {
 }
 
 TEST_F(Results, TheGrenadeOfferIsUpWhileAVideoIsReadyAndGrantsOneGrenadeAMission) {
+  KESTREL_SKIP_WITHOUT_ADS_MANAGER();
   build();
   GC::setIntegerGameKeyValue("Grenades", 2);
   run(0.1f);
@@ -221,6 +226,7 @@ TEST_F(Results, TheGrenadeOfferIsUpWhileAVideoIsReadyAndGrantsOneGrenadeAMission
 }
 
 TEST_F(Results, AnOpenGrenadeRequestGoesWithTheHudAndNoManagerMeansNoOffer) {
+  KESTREL_SKIP_WITHOUT_ADS_MANAGER();
   build();
   run(1.5f);
   hud->addGrenadeReward();

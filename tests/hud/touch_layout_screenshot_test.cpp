@@ -45,10 +45,7 @@ TEST(EditedLayoutShot, TheHudDrawsTheControlsWhereThePlayerPutThem) {
   ASSERT_TRUE(UIController::current(rt)->hudParent->activeSelf());
 
   test_support::OffscreenShot shot;
-  shot.take(rt, kFrame);
-  std::filesystem::create_directories("hud_shots");
-  std::filesystem::copy_file(shot.file(), "hud_shots/edited_touch_layout.png",
-                             std::filesystem::copy_options::overwrite_existing);
+  shot.take(rt, kFrame, "hud_shots/edited_touch_layout.png");
 
   const test_support::Rgb knob = shot.at(150, 150);
   EXPECT_GT(knob.sum(), 2.5f) << "the smaller stick's knob";

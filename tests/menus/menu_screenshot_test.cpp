@@ -2,12 +2,10 @@
 // the build's tests/menus/shots and checked by region: the screen's own button
 // or panel colour where the scene puts it.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "engine/render/render_system.h"
 #include "menus/dialog_box.h"
@@ -37,37 +35,16 @@ class MenuScreenshot : public MenuFixture {
 
   // Saves the next frame as shots/<name>.png and reads it back.
   void shoot(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::path(KESTREL_MENU_SHOT_DIR);
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / (name + ".png")).string();
-    std::string result = "not taken";
-    rt->system<engine::RenderSystem>().requestScreenshot(
-        path, [&result](const std::string& e) { result = e; });
-    for (int i = 0; i < 3 && result == "not taken"; ++i) frames(1);
-    ASSERT_EQ(result, "");
-    int w = 0, h = 0, n = 0;
-    unsigned char* p = stbi_load(path.c_str(), &w, &h, &n, 4);
-    ASSERT_NE(p, nullptr);
-    pixels_.assign(p, p + static_cast<size_t>(w * h * 4));
-    stbi_image_free(p);
-    width_ = w;
-    height_ = h;
-  }
-  // Screen pixels, origin bottom left.
-  Rgb at(int x, int y) const {
-    const unsigned char* p = &pixels_[static_cast<size_t>(4 * ((height_ - 1 - y) * width_ + x))];
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    shot_.take(*rt, kFrame, std::filesystem::path(KESTREL_MENU_SHOT_DIR) / (name + ".png"));
   }
   void expectColour(int x, int y, Rgb want, const char* what) {
-    const Rgb got = at(x, y);
+    const test_support::Rgb got = shot_.at(x, y);
     EXPECT_NEAR(got.r, want.r, 0.06f) << what;
     EXPECT_NEAR(got.g, want.g, 0.06f) << what;
     EXPECT_NEAR(got.b, want.b, 0.06f) << what;
   }
 
- private:
-  std::vector<unsigned char> pixels_;
-  int width_ = 0, height_ = 0;
+  test_support::OffscreenShot shot_;
 };
 
 // Colours of data/scenes/main_menu.json.
@@ -133,7 +110,7 @@ TEST_F(MenuScreenshot, EveryScreenAndPrompt) {
   prompt([&] { the<UIMain>().onRateUs(); });
   shoot("menu_prompt_rating");
   expectColour(380, 240, kButton, "Yes");
-  const Rgb corner = at(1240, 100);
+  const test_support::Rgb corner = shot_.at(1240, 100);
   EXPECT_LT(corner.r + corner.g + corner.b, 0.6f * (kBackground.r + kBackground.g + kBackground.b))
       << "the menu behind is dimmed";
   closePrompt();
@@ -171,7 +148,8 @@ TEST_F(MenuScreenshot, OtherWindowShapesKeepTheMenuWholeAndInPlace) {
     seconds(1.5f);
     shoot(name);
     // Every button of the main menu lies on the screen, and Play shows where its rect is.
-    for (const char* button : {"Play", "Settings", "MoreGames", "Exit", "RateUs", "MapSelect"}) {
+    for (const char* button :
+         {"Play", "Settings", "MoreGames", "Exit", "RateUs", "MapSelect", "Store"}) {
       const engine::Rect r = rt->find(std::string("MenuRoot/MainMenuScreen/") + button)
                                  ->getComponent<engine::RectTransform>()
                                  ->screenRect();

@@ -23,11 +23,7 @@ class LayoutEditorShot : public MenuFixture {
       GTEST_SKIP() << "no GL context can be made here: " << error;
   }
   void take(test_support::OffscreenShot& shot, const std::string& name) {
-    shot.take(*rt, kFrame);
-    const std::filesystem::path dir(KESTREL_MENU_SHOT_DIR);
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(shot.file(), dir / (name + ".png"),
-                               std::filesystem::copy_options::overwrite_existing);
+    shot.take(*rt, kFrame, std::filesystem::path(KESTREL_MENU_SHOT_DIR) / (name + ".png"));
   }
 };
 

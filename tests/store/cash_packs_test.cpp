@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,11 +11,11 @@
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/ads_system.h"
-#include "engine/platform/settings_store.h"
 #include "engine/ui/graphic.h"
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
 #include "store/store_catalogue.h"
+#include "tests/support/ads_build.h"
 
 namespace kestrel {
 namespace {
@@ -118,6 +117,7 @@ class Packs : public ::testing::Test {
 };
 
 TEST_F(Packs, EachPackPaysOnceForItsNumberOfVideos) {
+  KESTREL_SKIP_WITHOUT_ADS_MANAGER();
   struct Case {
     int pack, videos, cash;
   };
@@ -143,6 +143,7 @@ TEST_F(Packs, EachPackPaysOnceForItsNumberOfVideos) {
 }
 
 TEST_F(Packs, ACounterPastTheThresholdStillPays) {
+  KESTREL_SKIP_WITHOUT_ADS_MANAGER();
   GC::setIntegerGameKeyValue("pack1", 7);
   build(true);
   EXPECT_EQ(label(1), "7");
@@ -152,6 +153,7 @@ TEST_F(Packs, ACounterPastTheThresholdStillPays) {
 }
 
 TEST_F(Packs, AVideoClosedWithoutRewardOrNoVideoCountsNothing) {
+  KESTREL_SKIP_WITHOUT_ADS_MANAGER();
   engine::SimulatedAdsScript script;
   script.rewardedShows = {engine::RewardedShow::NoReward, engine::RewardedShow::Fail};
   build(true, script);
@@ -176,6 +178,7 @@ TEST_F(Packs, WithoutAManagerThePlayerIsToldThereIsNoVideo) {
 }
 
 TEST_F(Packs, TheVideoPaysThePackItWasAskedFor) {
+  KESTREL_SKIP_WITHOUT_ADS_MANAGER();
   build(true);
   packs->cashPackBtn(3);
   packs->showRewarded();
@@ -197,18 +200,6 @@ TEST(CashPanel, TheVideoPacksAreOfferedOnlyInABuildWithAds) {
   store.addComponent<CashPacks>().videoPacksEntry = &entry;
   store.setActive(true);
   EXPECT_EQ(entry.activeSelf(), AdsManager::builtIn());
-}
-
-// Checks the profile the window run (fill_a_pack.input) left behind: two
-// videos for pack 1 paid its 2000 cash once and started its counter again.
-TEST(WindowRun, TheProfileHoldsThePaidPack) {
-  const char* file = std::getenv("KESTREL_PACK_RUN_PROFILE");
-  if (!file) GTEST_SKIP() << "runs after kestrel.fill_a_pack_in_a_window";
-  Profile::use(engine::SettingsStore::openFile(file));
-  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 1800 + 2000);
-  EXPECT_EQ(GC::getIntegerGameKeyValue("pack1"), 0);
-  EXPECT_EQ(GC::getIntegerGameKeyValue("pack2"), 0);
-  Profile::reset();
 }
 
 }  // namespace

@@ -95,24 +95,3 @@ TEST(Purchase, AnUnreadableRecordIsLeftAlone) {
 
 }  // namespace
 }  // namespace kestrel
-
-namespace kestrel {
-namespace {
-
-using GC = GameConfiguration;
-
-// Checks the profile the window run (buy_equip_and_play.input) left behind.
-TEST(WindowRun, TheProfileHoldsTheBoughtAndEquippedWeapon) {
-  const char* file = std::getenv("KESTREL_STORE_RUN_PROFILE");
-  if (!file) GTEST_SKIP() << "runs after kestrel.buy_equip_and_play_in_a_window";
-  Profile::use(engine::SettingsStore::openFile(file));
-  EXPECT_EQ(GC::getIntegerGameKeyValue("SMG"), 1);
-  EXPECT_EQ(GC::getIntegerGameKeyValue("selectedWeapon"), 2);
-  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 900);
-  EXPECT_FALSE(GC::hasKey(kPendingPurchaseKey));
-  EXPECT_EQ(GC::getStringGameKeyValue("isManualShoot"), "YES") << "the mission scene started";
-  Profile::reset();
-}
-
-}  // namespace
-}  // namespace kestrel

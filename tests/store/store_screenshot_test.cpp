@@ -1,12 +1,11 @@
 // The weapon screen and the store catalogue drawn offscreen, saved under the
 // build's tests/store/shots and checked where the screen puts its colours.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "ads/ads_manager.h"
 #include "engine/render/render_system.h"
@@ -16,6 +15,7 @@
 #include "store/ui_store.h"
 #include "store/weapon_store.h"
 #include "tests/menus/menu_fixture.h"
+#include "tests/support/ads_build.h"
 #include "tests/support/offscreen_shot.h"
 
 namespace kestrel::test {
@@ -29,37 +29,25 @@ class StoreScreenshot : public MenuFixture {
       GTEST_SKIP() << "no GL context can be made here: " << error;
   }
   void shoot(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::path(KESTREL_STORE_SHOT_DIR);
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / (name + ".png")).string();
-    std::string result = "not taken";
-    rt->system<engine::RenderSystem>().requestScreenshot(
-        path, [&result](const std::string& e) { result = e; });
-    for (int i = 0; i < 3 && result == "not taken"; ++i) frames(1);
-    ASSERT_EQ(result, "");
-    int n = 0;
-    unsigned char* p = stbi_load(path.c_str(), &width_, &height_, &n, 4);
-    ASSERT_NE(p, nullptr);
-    pixels_.assign(p, p + static_cast<size_t>(width_ * height_ * 4));
-    stbi_image_free(p);
+    shot_.take(*rt, kFrame, std::filesystem::path(KESTREL_STORE_SHOT_DIR) / (name + ".png"));
   }
   // Whether the pixel (origin bottom left) is near #rrggbb.
   bool near(int x, int y, unsigned rgb) const {
-    const unsigned char* p = &pixels_[static_cast<size_t>(4 * ((height_ - 1 - y) * width_ + x))];
-    const int want[3] = {static_cast<int>(rgb >> 16) & 255, static_cast<int>(rgb >> 8) & 255,
-                         static_cast<int>(rgb) & 255};
+    const test_support::Rgb got = shot_.at(x, y);
+    const float have[3] = {got.r, got.g, got.b};
     for (int c = 0; c < 3; ++c)
-      if (std::abs(p[c] - want[c]) > 16) return false;
+      if (std::abs(have[c] * 255.0f - static_cast<float>((rgb >> (16 - 8 * c)) & 255)) > 16.5f)
+        return false;
     return true;
   }
   std::string hexAt(int x, int y) const {
-    const unsigned char* p = &pixels_[static_cast<size_t>(4 * ((height_ - 1 - y) * width_ + x))];
+    const test_support::Rgb got = shot_.at(x, y);
     char out[8];
-    std::snprintf(out, sizeof out, "%02x%02x%02x", p[0], p[1], p[2]);
+    std::snprintf(out, sizeof out, "%02x%02x%02x", static_cast<int>(got.r * 255.0f + 0.5f),
+                  static_cast<int>(got.g * 255.0f + 0.5f), static_cast<int>(got.b * 255.0f + 0.5f));
     return out;
   }
-  int width_ = 0, height_ = 0;
-  std::vector<unsigned char> pixels_;
+  test_support::OffscreenShot shot_;
 };
 
 TEST_F(StoreScreenshot, WeaponScreenForSaleThePopupAndTheCatalogue) {
@@ -82,6 +70,7 @@ TEST_F(StoreScreenshot, WeaponScreenForSaleThePopupAndTheCatalogue) {
 // Reached from the main menu: the catalogue on its second tab, the free cash
 // panel, and each prompt of the packs.
 TEST_F(StoreScreenshot, TheCatalogueTheCashPacksAndEachPrompt) {
+  KESTREL_SKIP_WITHOUT_ADS_MANAGER();  // its free cash entry and video packs
   boot();
   pressAndSettle("MenuRoot/MainMenuScreen/Store");
   const std::string screen = "MenuRoot/StoreScreen/";

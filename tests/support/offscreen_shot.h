@@ -7,6 +7,7 @@
 #include <stb_image.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/render/render_system.h"
@@ -42,23 +43,31 @@ class OffscreenShot {
     if (pixels_) stbi_image_free(pixels_);
   }
 
-  // Draws one more frame, saves it as a PNG and reads it back.
-  void take(engine::Runtime& rt, float frameTime) {
-    const std::string path = (dir_ / "shot.png").string();
+  // Draws one more frame, saves it as a PNG and reads it back. With `keepAs`
+  // the PNG is kept there (its folder made) for a person to look at.
+  void take(engine::Runtime& rt, float frameTime, const std::filesystem::path& keepAs = {}) {
+    if (pixels_) stbi_image_free(pixels_);
+    pixels_ = nullptr;
+    file_ = keepAs.empty() ? dir_ / "shot.png" : keepAs;
+    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path());
     std::string result = "not taken";
     rt.system<engine::RenderSystem>().requestScreenshot(
-        path, [&result](const std::string& error) { result = error; });
+        file_.string(), [&result](const std::string& error) { result = error; });
     for (int i = 0; i < 3 && result == "not taken"; ++i) rt.step(frameTime);
     ASSERT_EQ(result, "");
     int channels = 0;
-    pixels_ = stbi_load(path.c_str(), &width_, &height_, &channels, 4);
+    pixels_ = stbi_load(file_.string().c_str(), &width_, &height_, &channels, 4);
     ASSERT_NE(pixels_, nullptr);
-    ASSERT_EQ(width_, kWidth);
-    ASSERT_EQ(height_, kHeight);
+    // The window's own size: a test may open one of another shape.
+    const engine::Vector2 size = rt.system<engine::RenderSystem>().screenSize();
+    ASSERT_EQ(width_, static_cast<int>(size.x));
+    ASSERT_EQ(height_, static_cast<int>(size.y));
   }
 
   // The PNG of the last shot, to look at or keep.
-  std::filesystem::path file() const { return dir_ / "shot.png"; }
+  const std::filesystem::path& file() const { return file_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
 
   // The pixel at screen coordinates (origin bottom left), 0..1 per channel.
   Rgb at(int x, int y) const {
@@ -68,6 +77,7 @@ class OffscreenShot {
 
  private:
   TempDir dir_;
+  std::filesystem::path file_;
   unsigned char* pixels_ = nullptr;
   int width_ = 0, height_ = 0;
 };
