@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "ads/ads_manager.h"
 #include "app/game_types.h"
 #include "combat/character_damage.h"
 #include "engine/core/runtime.h"
@@ -138,8 +139,10 @@ TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
     ScriptedRun run;
     uint64_t expected;  // recorded once; a change here is a change in the game's outcome
   };
+  // Without ads the scene's ad objects stay off, and the state differs by them alone.
+  const uint64_t gameplay = AdsManager::builtIn() ? 0x6de8a026be924dffull : 0xc04515b5c97ce722ull;
   const Case cases[] = {
-      {{"Gameplay", 1, 600, true}, 0x6de8a026be924dffull},
+      {{"Gameplay", 1, 600, true}, gameplay},
       {{"ShootingRange", 2, 600, false}, 0xf5ca1bd65705258cull},
   };
   for (const Case& c : cases) {

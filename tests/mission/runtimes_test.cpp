@@ -41,7 +41,8 @@ void eachController(F&& check) {
   check("ObjectPool", [](engine::Runtime& rt) -> const void* { return ObjectPool::current(rt); });
   check("WeaponEffects",
         [](engine::Runtime& rt) -> const void* { return WeaponEffects::current(rt); });
-  check("AdsManager", [](engine::Runtime& rt) -> const void* { return AdsManager::current(rt); });
+  if (AdsManager::builtIn())  // a build without ads has none to find
+    check("AdsManager", [](engine::Runtime& rt) -> const void* { return AdsManager::current(rt); });
   check("CombatEvents", [](engine::Runtime& rt) -> const void* { return combatEvents(rt); });
   check("BodyEvents", [](engine::Runtime& rt) -> const void* { return bodyEvents(rt); });
   check("WeaponInHand", [](engine::Runtime& rt) -> const void* { return weaponInHand(rt); });
