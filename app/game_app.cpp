@@ -6,6 +6,7 @@
 #include "app/output_checks.h"
 #include "app/stderr_capture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "profile/game_configuration.h"
+#include "profile/globals.h"
 #include "profile/profile.h"
 
 namespace kestrel {
@@ -164,6 +166,11 @@ int runGame(const AppOptions& options) {
   // First-launch defaults, whichever scene is asked for (the boot scene is not
   // the only way in).
   GameConfiguration::checkForDefaultValues();
+  // The mission number the menu would set for the stored mission, so that a scene opened
+  // directly (--scene Gameplay) plays by its mission's rules too.
+  Globals::currentLevelNumber =
+      std::max(0, GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameSelectedLevel)) +
+      1;
   runtime.system<engine::RenderSystem>().setFeatures(engine::renderFeaturesFrom(Profile::store()));
   if (options.autoplay) return runAutoplay(runtime, options.mission);
   if (std::string err = scenes.loadSceneNow(start); !err.empty()) return fail(err);

@@ -171,6 +171,8 @@ engine::TimedRoutine UIController::showLevelStartDetails(std::string message) {
 engine::TimedRoutine UIController::showHud() {
   setActive(levelStartParent, false);
   setActive(hudParent, true);
+  // The grenade buttons come with the missions that teach them.
+  setUpHudButton();
   co_await engine::waitFrame();
 }
 

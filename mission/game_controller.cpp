@@ -284,6 +284,9 @@ void GameController::setMissionCompleted() {
 
 void GameController::setGameOver() {
   if (!claimOutcome(Outcome::GameOver)) return;
+  // Mission 5 is the flash-bang's: a player who lost it is taught the flash-bang next time.
+  if (Globals::currentLevelNumber == 5)
+    GameConfiguration::setIntegerGameKeyValue("isLevel5FailedOnce", 1);
   stopRoutine("fadeInMusic");
   stopRoutine("fadeOutMusic");
   if (music) music->volume = 0;

@@ -42,6 +42,7 @@ void appendUiDrawCommands(const std::vector<UIDrawItem>& items, const SpriteText
       c.text = text->text;
       c.fontSize = text->fontSize * item.pixelsPerUnit;
       alignmentOf(text->alignment, c);
+      c.wrap = text->wrap;
     } else if (const auto* image = dynamic_cast<const Image*>(item.graphic)) {
       if (!image->sprite.empty() && sprites) c.texture = sprites(image->sprite);
       if (image->type == ImageType::Filled) {

@@ -124,7 +124,8 @@ void Text::reflect(TypeBuilder& t) {
   Graphic::reflect(t);
   t.field("text", &Text::text)
       .field("fontSize", &Text::fontSize)
-      .field("alignment", &Text::alignment);
+      .field("alignment", &Text::alignment)
+      .field("wrap", &Text::wrap);
 }
 
 // ---- enum names in scene files ----

@@ -83,6 +83,7 @@ class Text : public Graphic {
   std::string text;
   float fontSize = 24;  // canvas units
   TextAnchor alignment = TextAnchor::MiddleCenter;
+  bool wrap = false;  // break lines between words at the rectangle's width
 
   static void reflect(TypeBuilder& t);
 };

@@ -262,5 +262,43 @@ TEST_F(GameplayScene, RestartMapDarkensTheScreenThenStartsTheMissionAfresh) {
   EXPECT_FALSE(player().restarting);
 }
 
+// The grenade buttons come with the missions that teach them: none before mission 5, and on
+// mission 5 the flash-bang only once it was lost there, after its instructions.
+TEST_F(GameplayScene, GrenadeButtonsComeWithTheMissionsThatTeachThem) {
+  struct Case {
+    int mission;
+    bool lostMission5Before, grenade, flash, instructions;
+  };
+  const Case cases[] = {{1, false, false, false, false},
+                        {5, false, false, false, false},
+                        {5, true, false, true, true},
+                        {6, false, true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mission " + std::to_string(c.mission) + (c.lostMission5Before ? ", lost" : ""));
+    Profile::reset();
+    GameConfiguration::setIntegerGameKeyValue("SelectedLevel", c.mission - 1);
+    if (c.lostMission5Before) {
+      boot();
+      gc().startMissionOnClick();
+      gc().takePlayerDamage(1000);
+      ASSERT_EQ(gc().outcome(), GameController::Outcome::GameOver);
+      EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("isLevel5FailedOnce"), 1);
+    }
+    boot();
+    UIController& hud = *UIController::current(rt);
+    gc().startMissionOnClick();
+    frames(2);
+    EXPECT_EQ(hud.grenadeBtn->activeSelf(), c.grenade);
+    EXPECT_EQ(hud.flashbangBtn->activeSelf(), c.flash);
+    ASSERT_TRUE(hud.flashBangInstructionPopup) << "the scene has the instructions";
+    EXPECT_EQ(hud.flashBangInstructionPopup->activeInHierarchy(), c.instructions);
+    if (c.instructions) {
+      hud.gotFlashBangInstructions();
+      EXPECT_TRUE(hud.flashbangBtn->activeInHierarchy()) << "the flash-bang, once taught";
+      EXPECT_FALSE(hud.grenadeBtn->activeSelf());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -62,7 +62,8 @@ class UiDrawTest : public ::testing::Test {
 
 TEST_F(UiDrawTest, ImagesAndTextsBecomeCommandsInDrawOrder) {
   bar(100, 100, 0.3f);
-  label("AMMO 30", 100, 200);
+  Text& ammo = label("AMMO 30", 100, 200);
+  ammo.wrap = true;  // a briefing's long line breaks inside its box
   Image& icon = element("Icon", 600, 100, 64, 64).addComponent<Image>();
   icon.sprite = "enemy_dot";
   element("TouchArea", 0, 0, 50, 50).addComponent<Graphic>();  // draws nothing
@@ -80,6 +81,8 @@ TEST_F(UiDrawTest, ImagesAndTextsBecomeCommandsInDrawOrder) {
   EXPECT_EQ(ui[1].align, TextAlign::Left);
   EXPECT_EQ(ui[1].verticalAlign, TextVerticalAlign::Middle);
   EXPECT_EQ(ui[1].color, Color::black());
+  EXPECT_TRUE(ui[1].wrap);
+  EXPECT_FALSE(ui[0].wrap);
   EXPECT_FALSE(ui[2].texture) << "headless: no textures, a plain quad";
 
   hud->addComponent<CanvasGroup>().alpha = 0.5f;
