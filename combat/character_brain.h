@@ -48,6 +48,9 @@ class CharacterBrain : public engine::Component {
   // The player's body collider (the walker's capsule): by default the
   // capsule on `playerObj` or on the object tagged "Player".
   virtual engine::Collider* playerCapsule() const;
+  // Whether the player's use press gives this character orders; the player
+  // shows the pick-up sprite over one that does.
+  virtual bool followsOnUse() const { return false; }
 
   static void reflect(engine::TypeBuilder& t);
 

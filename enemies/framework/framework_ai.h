@@ -145,6 +145,7 @@ class FrameworkAi : public CharacterBrain {
 
   // CharacterBrain hooks.
   void unregisterCharacter() override;
+  bool followsOnUse() const override { return followOnUse; }
   void disableAttack() override;
   void stopBehaviour() override;
 

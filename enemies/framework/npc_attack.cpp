@@ -27,6 +27,8 @@ void NpcAttack::reflect(engine::TypeBuilder& t) {
       .field("damage", &NpcAttack::damage)
       .field("isMeleeAttack", &NpcAttack::isMeleeAttack)
       .field("muzzleFlash", &NpcAttack::muzzleFlash)
+      .field("tracer", &NpcAttack::tracer)
+      .field("tracerTime", &NpcAttack::tracerTime)
       .field("firesnd", &NpcAttack::firesnd)
       .field("fireFxRandPitch", &NpcAttack::fireFxRandPitch);
 }
@@ -94,12 +96,15 @@ void NpcAttack::fireOneShot() {
     auto hits = physics.raycastAll(rayOrigin, dir, range, brain->searchMask,
                                    engine::QueryTriggers::Collide);
     std::ranges::sort(hits, {}, &engine::RaycastHit::distance);
+    engine::Vector3 end = targetPos;
     for (const engine::RaycastHit& hit : hits) {
       GameObject* other = hit.gameObject.get();
       if (!other || other->transform().isChildOf(transform())) continue;
+      end = hit.point;
       strike(hit, dir, effects);
       break;
     }
+    if (GameObject* flash = muzzleFlash.get()) showTracer(flash->transform().position(), end);
   }
   if (engine::AudioSource* source = aSource.get(); source && firesnd && source->volume > 0) {
     source->pitch = r.range(fireFxRandPitch, 1.0f);
@@ -135,7 +140,19 @@ void NpcAttack::strike(const engine::RaycastHit& hit, engine::Vector3 dir, Weapo
   dispatchHit(other, shot, HitSource::NpcShot);
 }
 
+void NpcAttack::showTracer(engine::Vector3 from, engine::Vector3 to) {
+  engine::LineRenderer* line = tracer.get();
+  if (!line || !from.isFinite() || !to.isFinite()) return;
+  line->useWorldSpace = true;
+  line->positions = {from, to};
+  line->gameObject().setActive(true);
+  tracerShownTime_ = time().time();
+}
+
 void NpcAttack::lateUpdate() {
+  if (engine::LineRenderer* line = tracer.get();
+      line && line->gameObject().activeSelf() && time().time() - tracerShownTime_ >= tracerTime)
+    line->gameObject().setActive(false);
   GameObject* flash = muzzleFlash.get();
   if (!flash) return;
   if (time().time() - shootStartTime < 0.33f * fireRate) {

@@ -6,6 +6,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
 #include "engine/physics/physics.h"
+#include "engine/render/render_components.h"
 
 namespace kestrel {
 
@@ -33,6 +34,10 @@ class NpcAttack : public engine::Component {
   bool shooting = false;
   bool mFlashState = false;
   engine::Ref<engine::GameObject> muzzleFlash;
+  // A line from the muzzle to where the shot ended, shown for `tracerTime`:
+  // a fast shot is seen as a streak, not a point.
+  engine::Ref<engine::LineRenderer> tracer;
+  float tracerTime = 0.06f;  // s
   engine::AudioClipPtr firesnd;
   float fireFxRandPitch = 0.86f;
   engine::Ref<engine::AudioSource> aSource;
@@ -52,6 +57,10 @@ class NpcAttack : public engine::Component {
   void strike(const engine::RaycastHit& hit, engine::Vector3 dir, WeaponEffects* effects);
   void update() override;
   void lateUpdate() override;
+
+ private:
+  void showTracer(engine::Vector3 from, engine::Vector3 to);
+  float tracerShownTime_ = -1;
 };
 
 }  // namespace kestrel

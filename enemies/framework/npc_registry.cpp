@@ -21,7 +21,9 @@ bool factionMayTarget(int mine, int theirs) {
 }
 
 void NpcRegistry::reflect(engine::TypeBuilder& t) {
-  t.field("Npcs", &NpcRegistry::Npcs).field("playerObj", &NpcRegistry::playerObj);
+  t.field("Npcs", &NpcRegistry::Npcs)
+      .field("playerObj", &NpcRegistry::playerObj)
+      .operation("MoveFolowingNpcs", &NpcRegistry::moveFolowingNpcsTo);
 }
 
 void NpcRegistry::awake() {
@@ -87,6 +89,10 @@ void NpcRegistry::moveFolowingNpcs(engine::Vector3 position) {
     // One voice answers for the group, heard wherever the player is.
     if (!answered) answered = npc->playReply(npc->moveToFx1, npc->moveToFx2, 0);
   }
+}
+
+void NpcRegistry::moveFolowingNpcsTo(engine::Ref<engine::GameObject> point) {
+  if (engine::GameObject* p = point.get()) moveFolowingNpcs(p->transform().position());
 }
 
 }  // namespace kestrel

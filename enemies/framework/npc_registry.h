@@ -29,6 +29,8 @@ class NpcRegistry : public engine::Component {
   // The player's order to move to a point: every following or ordered
   // friendly character goes there.
   void moveFolowingNpcs(engine::Vector3 position);
+  // The same order reached by message: the point is the object's position.
+  void moveFolowingNpcsTo(engine::Ref<engine::GameObject> point);
 
   static NpcRegistry* find(engine::Runtime& runtime);
   static void reflect(engine::TypeBuilder& t);

@@ -535,16 +535,38 @@ bool backstabbable(const engine::GameObject* target) {
 }
 }  // namespace
 
-bool FPSPlayer::orderFollower(engine::GameObject* target, bool pressed) {
-  if (!pressed || !target || target->layer() != kLayerCharacters) return false;
+// A friendly, enabled character that takes orders from the use press.
+CharacterBrain* FPSPlayer::followerUnder(engine::GameObject* target) const {
+  if (!target || target->layer() != kLayerCharacters) return nullptr;
   CharacterBrain* brain = target->getComponentInParent<CharacterBrain>();
   if (const auto* part = target->getComponent<LocationDamage>(); part && part->AIComponent)
     brain = part->AIComponent.get();
-  if (!brain || !brain->enabled() || brain->factionNum != 1) return false;
-  // The character decides whether it follows on use; only one that does takes the order.
-  if (brain->gameObject().sendMessage("CommandNPC") == 0) return false;
+  if (!brain || !brain->enabled() || brain->factionNum != 1 || !brain->followsOnUse())
+    return nullptr;
+  return brain;
+}
+
+bool FPSPlayer::orderFollower(CharacterBrain& brain, bool pressed) {
+  if (!pressed || brain.gameObject().sendMessage("CommandNPC") == 0) return false;
   commandedTime = time().time();
   return true;
+}
+
+// Followers go to the ground point under the crosshair; other layers are not
+// somewhere a character can be sent.
+void FPSPlayer::sendFollowersToGround(engine::Vector3 from, engine::Vector3 dir) {
+  engine::GameObject* manager = NPCMgrObj.get();
+  if (!manager || time().time() <= commandedTime + 0.5f) return;
+  auto hit =
+      engine::Physics(runtime()).raycast(from, dir, 500, rayMask, engine::QueryTriggers::Ignore);
+  if (!hit || !hit->gameObject || hit->gameObject->layer() != 0) return;
+  engine::GameObject* point = moveOrderPoint_.get();
+  if (!point) {
+    point = &gameObject().scene().createObject("Move Order Point");
+    moveOrderPoint_ = point;
+  }
+  point->transform().setPosition(hit->point);
+  manager->sendMessage("MoveFolowingNpcs", engine::Ref<engine::GameObject>(point));
 }
 
 void FPSPlayer::useStep() {
@@ -571,9 +593,16 @@ void FPSPlayer::useStep() {
       engine::Physics(runtime()).raycast(from, dir, reach, rayMask, engine::QueryTriggers::Ignore);
   engine::GameObject* target = hit ? hit->gameObject.get() : nullptr;
   canBackstab = held.isMelee && backstabbable(target);
-  if (orderFollower(target, pressed)) {
-    in->usePress = false;
+  if (CharacterBrain* follower = followerUnder(target)) {
+    crosshairTextureState = false;
+    if (orderFollower(*follower, pressed)) in->usePress = false;
     return;
+  }
+  if (!target && pressed) {
+    const Vector3 aim = held.present && held.weaponLookDirection.sqrMagnitude() > math::kEpsilon
+                            ? held.weaponLookDirection.normalized()
+                            : dir;
+    sendFollowersToGround(from, aim);
   }
   const bool usable = target && target->compareTag("Usable");
   crosshairTextureState = !usable;

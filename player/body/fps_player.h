@@ -17,6 +17,7 @@ class Transform;
 
 namespace kestrel {
 
+class CharacterBrain;
 class InputControl;
 class FPSRigidBodyWalker;
 class SmoothMouseLook;
@@ -138,7 +139,9 @@ class FPSPlayer : public engine::Component {
   void startUpScreens();
   void showBlock(const engine::AudioClipPtr& sound);
   // True when the use press went to a friendly character under the reticle.
-  bool orderFollower(engine::GameObject* target, bool pressed);
+  CharacterBrain* followerUnder(engine::GameObject* target) const;
+  bool orderFollower(CharacterBrain& brain, bool pressed);
+  void sendFollowersToGround(engine::Vector3 from, engine::Vector3 dir);
   void flashPain(float fadeLength);
   void joltView(float damage, bool blocked, bool aimed);
   void playFx(const engine::AudioClipPtr& clip);
@@ -161,6 +164,7 @@ class FPSPlayer : public engine::Component {
   bool pickUpBtnState_ = true;  // the use button is up, so a press counts
   float usePressTime_ = -10;
   engine::Ref<engine::GameObject> useTarget_;
+  engine::Ref<engine::GameObject> moveOrderPoint_;  // where the last ground order sent followers
   float nextHungerPoint_ = 0, nextHungerPenalty_ = 0;
   float nextThirstPoint_ = 0, nextThirstPenalty_ = 0;
 };

@@ -1,0 +1,114 @@
+// The reticle over the compound's follower, drawn offscreen: the pick-up
+// sign tells the player a use press gives it orders. Set KESTREL_SHOT_DIR to
+// keep the picture.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/game_types.h"
+#include "combat/weapon_effects.h"
+#include "enemies/framework/framework_ai.h"
+#include "enemies/framework/npc_attack.h"
+#include "enemies/scripted/enemy_base.h"
+#include "engine/input/input_system.h"
+#include "engine/input/scripted_input.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/ui_system.h"
+#include "mission/game_controller.h"
+#include "player/body/fps_player.h"
+#include "player/body/smooth_mouse_look.h"
+#include "profile/game_configuration.h"
+#include "profile/profile.h"
+#include "tests/support/offscreen_shot.h"
+#include "tests/support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+class FollowerReticle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Profile::reset();
+    registerGameTypes();
+    std::string error;
+    if (!test_support::OffscreenShot::openWindow(rt, error))
+      GTEST_SKIP() << "no GL context can be made here: " << error;
+    rt.system<engine::UISystem>();
+    if (const char* d = std::getenv("KESTREL_SHOT_DIR"); d && *d) dir = d;
+  }
+  void runFor(float s) {
+    for (int i = 0; i < static_cast<int>(s / kFrame + 0.5f); ++i) rt.step(kFrame);
+  }
+  FrameworkAi* character(const char* name) {
+    for (FrameworkAi* ai : rt.findObjectsOfType<FrameworkAi>())
+      if (ai->gameObject().name() == name) return ai;
+    return nullptr;
+  }
+  void startLevel() {
+    GameConfiguration::checkForDefaultValues();
+    GameConfiguration::setIntegerGameKeyValue("SelectedLevel", 3);
+    auto& scenes = rt.system<engine::SceneManager>();
+    scenes.setBuildList({"scenes/boot.json", "scenes/gameplay.json"});
+    ASSERT_EQ(scenes.loadSceneNow(1), "");
+    engine::InputScriptParse p =
+        engine::parseInputScript("time 4.6 touch 1 tap 640 200\n", "x.input");
+    ASSERT_TRUE(p.script) << p.error;
+    rt.system<engine::InputSystem>().setSource(
+        std::make_unique<engine::ScriptedInputSource>(std::move(*p.script)));
+    runFor(5.0f);
+  }
+  void take(const std::string& name, float dt = kFrame) {
+    const std::string path = (dir / name).string();
+    std::string result = "not taken";
+    rt.system<engine::RenderSystem>().requestScreenshot(
+        path, [&result](const std::string& error) { result = error; });
+    for (int i = 0; i < 3 && result == "not taken"; ++i) rt.step(dt);
+    ASSERT_EQ(result, "");
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr);
+    stbi_image_free(pixels);
+  }
+  // On screen, in front of the camera.
+  bool inView(engine::Vector3 p) {
+    engine::Camera* cam = engine::Camera::main(rt);
+    const engine::Vector3 s = cam->worldToScreenPoint(p);
+    return s.z > 0 && s.x > 0 && s.y > 0 && s.x < test_support::OffscreenShot::kWidth &&
+           s.y < test_support::OffscreenShot::kHeight;
+  }
+
+  engine::Runtime rt;
+  test_support::TempDir temp;
+  std::filesystem::path dir = temp.path();
+};
+
+TEST_F(FollowerReticle, ThePickUpSignOverTheFollower) {
+  startLevel();
+  FPSPlayer& player = *GameController::current(rt)->_fpsPlayer;
+  FrameworkAi* ally = character("Follower 1");
+  ASSERT_NE(ally, nullptr);
+  // Alone with it: the gunmen would draw it into a fight.
+  for (const char* name : {"Guard 1", "Patrol 1"})
+    if (FrameworkAi* other = character(name)) other->gameObject().setActive(false);
+  const engine::Vector3 at = ally->transform().position();
+  player.transform().setPosition(at + engine::Vector3{0, 1, -1.6f});
+  runFor(0.5f);
+  ASSERT_TRUE(inView(at + engine::Vector3{0, 1.2f, 0}));
+  ASSERT_NE(player.crosshairImage.get(), nullptr);
+  EXPECT_TRUE(player.crosshairImage->activeSelf());
+  EXPECT_FALSE(player.crosshairTextureState);
+  const auto* image = player.crosshairImage->getComponent<engine::Image>();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->sprite, player.pickupSprite);
+  take("follower_reticle.png");
+}
+
+}  // namespace
+}  // namespace kestrel
