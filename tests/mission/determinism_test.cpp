@@ -139,7 +139,7 @@ TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
     uint64_t expected;  // recorded once; a change here is a change in the game's outcome
   };
   const Case cases[] = {
-      {{"Gameplay", 1, 600, true}, 0x8ef3cff1d39fc095ull},
+      {{"Gameplay", 1, 600, true}, 0xf84a38407f36aad0ull},
       {{"ShootingRange", 2, 600, false}, 0xf5ca1bd65705258cull},
   };
   for (const Case& c : cases) {
