@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "app/game_types.h"
-#include "autoplay/autoplay_run.h"
+#include "app/mission_command.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/data_path.h"
 #include "engine/core/log.h"
@@ -161,7 +161,7 @@ int runGame(const AppOptions& options) {
   // the only way in).
   GameConfiguration::checkForDefaultValues();
   runtime.system<engine::RenderSystem>().setFeatures(engine::renderFeaturesFrom(Profile::store()));
-  if (options.autoplay) return runAutoplay(runtime, options.mission);
+  if (options.mission != 0) return runMissionCommand(runtime, options);
   if (std::string err = scenes.loadSceneNow(start); !err.empty()) return fail(err);
 
   // Headless and screenshot runs have frames of a fixed length, so the same
