@@ -26,12 +26,14 @@ class AutoplayBot final : public engine::InputSource {
   // Presses of the fire button so far.
   int firePresses() const { return firePresses_; }
 
- private:
+  // What the bot has in sight of an enemy.
   struct Target {
     engine::Vector3 aimPoint;
     engine::Vector3 feet;
     float distance = 0;  // m from the eye
   };
+
+ private:
   // A ladder the level shows: where to stand at its foot, how high it reaches, which way
   // it faces the one climbing it.
   struct Ladder {

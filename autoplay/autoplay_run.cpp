@@ -41,6 +41,23 @@ int shotsFired(engine::Runtime& runtime) {
   return total;
 }
 
+// A recorded play, with the bot looking on: what the bot would do is thrown away.
+class WatchedReplay final : public engine::InputSource {
+ public:
+  WatchedReplay(std::unique_ptr<engine::InputSource> play, engine::Runtime& runtime)
+      : play_(std::move(play)), watcher_(runtime) {}
+
+  void poll(const engine::InputClock& clock, engine::InputFrame& out) override {
+    engine::InputFrame ignored;
+    watcher_.poll(clock, ignored);
+    play_->poll(clock, out);
+  }
+
+ private:
+  std::unique_ptr<engine::InputSource> play_;
+  AutoplayBot watcher_;
+};
+
 // Empty for an outcome that is no win.
 std::string howWon(GameController::Outcome outcome) {
   switch (outcome) {
@@ -99,7 +116,7 @@ std::string loadMissionTimeLimits(MissionTimeLimits& out) {
 }
 
 AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimit,
-                           MissionPlayer player) {
+                           std::unique_ptr<engine::InputSource> replay) {
   AutoplayResult result;
   auto& scenes = runtime.system<engine::SceneManager>();
   const int gameplay = scenes.indexOf("Gameplay");
@@ -114,8 +131,11 @@ AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimi
     result.error = error;
     return result;
   }
-  if (player == MissionPlayer::Bot)
-    runtime.system<engine::InputSystem>().setSource(std::make_unique<AutoplayBot>(runtime));
+  auto& input = runtime.system<engine::InputSystem>();
+  if (replay)
+    input.setSource(std::make_unique<WatchedReplay>(std::move(replay), runtime));
+  else
+    input.setSource(std::make_unique<AutoplayBot>(runtime));
 
   const double started = runtime.time().frameTime();
   // Bounded in frames too, so a clock that stops (a pause) cannot hold the run for ever.

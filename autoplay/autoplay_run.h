@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/core/runtime.h"
+#include "engine/input/input_state.h"
 
 namespace kestrel {
 
@@ -40,14 +42,13 @@ struct AutoplayResult {
   std::string error;       // the mission could not be played at all
 };
 
-// Who plays: the bot, or whatever input source the runtime already has (a replayed script).
-enum class MissionPlayer { Bot, CurrentInput };
-
 // Loads the Gameplay scene on `mission` (1-based) as the level selection would, and lets the
-// bot (or the current input) play it until it is won or lost, or `timeLimit` game seconds
-// have passed (lost).
+// bot play it until it is won or lost, or `timeLimit` game seconds have passed (lost). With
+// `replay` (a recording of the bot's play) that input plays instead, while a bot still
+// watches the game as it did: its look round queries the physics world, which brings moved
+// bodies up to date there, and so is part of how the play went.
 AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimit,
-                           MissionPlayer player = MissionPlayer::Bot);
+                           std::unique_ptr<engine::InputSource> replay = nullptr);
 
 // "mission 3: won (every enemy down) in 48.2 s, kills 5, head shots 1, health 62, shots fired 31"
 std::string describeResult(int mission, const AutoplayResult& result);
