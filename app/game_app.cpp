@@ -137,7 +137,8 @@ int runGame(const AppOptions& options) {
     if (std::string err = openWindow(runtime, options.input.empty()); !err.empty())
       return fail(err);
   }
-  if (!options.input.empty()) {
+  // A mission's replay is played by the mission command, with the bot looking on.
+  if (!options.input.empty() && options.mission == 0) {
     if (std::string err = runtime.system<engine::InputSystem>().playScript(options.input);
         !err.empty())
       return fail(err);

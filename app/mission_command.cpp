@@ -1,6 +1,7 @@
 #include "app/mission_command.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/input_recording.h"
@@ -30,8 +31,13 @@ int runMissionCommand(engine::Runtime& runtime, const AppOptions& options) {
   engine::InputScriptRecorder recorder;
   auto& input = runtime.system<engine::InputSystem>();
   if (!options.record.empty()) input.setRecorder(&recorder);
-  const MissionPlayer player = options.autoplay ? MissionPlayer::Bot : MissionPlayer::CurrentInput;
-  const AutoplayResult result = playMission(runtime, options.mission, limit, player);
+  std::unique_ptr<engine::InputSource> replay;
+  if (!options.input.empty()) {
+    engine::InputScriptParse parsed = engine::loadInputScript(options.input);
+    if (!parsed.script) return refuse(parsed.error, 2);
+    replay = std::make_unique<engine::ScriptedInputSource>(std::move(*parsed.script));
+  }
+  const AutoplayResult result = playMission(runtime, options.mission, limit, std::move(replay));
   input.setRecorder(nullptr);
   if (!result.error.empty()) return refuse(result.error, 2);
   std::printf("%s\n", describeResult(options.mission, result).c_str());
