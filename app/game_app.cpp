@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/game_types.h"
-#include "autoplay/autoplay_run.h"
+#include "app/mission_command.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/data_path.h"
 #include "engine/core/log.h"
@@ -143,7 +143,8 @@ int runGame(const AppOptions& options) {
     if (std::string err = openWindow(runtime, options.input.empty()); !err.empty())
       return fail(err);
   }
-  if (!options.input.empty()) {
+  // A mission's replay is played by the mission command, with the bot looking on.
+  if (!options.input.empty() && options.mission == 0) {
     if (std::string err = runtime.system<engine::InputSystem>().playScript(options.input);
         !err.empty())
       return fail(err);
@@ -172,7 +173,7 @@ int runGame(const AppOptions& options) {
       std::max(0, GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameSelectedLevel)) +
       1;
   runtime.system<engine::RenderSystem>().setFeatures(engine::renderFeaturesFrom(Profile::store()));
-  if (options.autoplay) return runAutoplay(runtime, options.mission);
+  if (options.mission != 0) return runMissionCommand(runtime, options);
   if (std::string err = scenes.loadSceneNow(start); !err.empty()) return fail(err);
 
   // Headless and screenshot runs have frames of a fixed length, so the same

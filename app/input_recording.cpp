@@ -25,7 +25,12 @@ std::string recordingText(const AppOptions& options, int64_t framesPlayed,
                           const engine::InputScriptRecorder& recorder) {
   std::string header = "# replay: kestrel --headless --seed " + std::to_string(options.seed);
   if (!options.scene.empty()) header += " --scene '" + oneLine(options.scene) + "'";
-  header += " --frames " + std::to_string(framesPlayed) + " --input FILE\n";
+  // A mission's replay runs until the mission ends, as its play did.
+  if (options.mission != 0)
+    header += " --mission " + std::to_string(options.mission);
+  else
+    header += " --frames " + std::to_string(framesPlayed);
+  header += " --input FILE\n";
   header +=
       "# frames are replayed one for one; the same state needs the same frame times, as "
       "headless and screenshot runs have\n";

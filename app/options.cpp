@@ -66,8 +66,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       return r;
     }
   }
-  if (o.autoplay != (o.mission != 0))
+  if (o.autoplay && o.mission == 0)
     return r.error = "--autoplay and --mission N go together: the bot plays mission N", r;
+  if (o.mission != 0 && !o.autoplay && o.input.empty())
+    return r.error = "--mission N is played by --autoplay, or replayed from --input FILE", r;
+  if (o.autoplay && !o.input.empty())
+    return r.error = "--autoplay plays by itself: it takes no --input", r;
   if (!o.screenshot.empty() && o.frames == 0)
     r.error = "--frames 0 draws no frame, so --screenshot would write nothing";
   return r;
@@ -85,7 +89,7 @@ std::string usageText() {
          "  --input FILE        replay a scripted input file\n"
          "  --record FILE       write the play's input, frame by frame, as a script for --input\n"
          "  --autoplay          the bot plays --mission N (1-10); exit 0 on a win, 1 on a loss\n"
-         "  --mission N         the mission the bot plays\n"
+         "  --mission N         the mission the bot plays, or an --input recording replays\n"
          "  --help              this text\n";
 }
 

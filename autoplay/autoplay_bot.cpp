@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "autoplay/bot_view.h"
 #include "combat/character_damage.h"
 #include "enemies/framework/framework_ai.h"
 #include "enemies/scripted/enemy_base.h"
@@ -20,10 +21,14 @@ namespace kestrel {
 
 namespace {
 
+using bot::centreOf;
+using bot::kRadToDeg;
+using bot::pitchOf;
+using bot::wrapDegrees;
+using bot::yawOf;
 using engine::Vector2;
 using engine::Vector3;
 
-constexpr float kRadToDeg = 57.29578f;
 // Degrees the view turns per pixel of drag at the game's default sensitivity; the bot only
 // needs the order of magnitude, as it steers by what it sees the view do.
 constexpr float kDegreesPerPixel = 0.04f;
@@ -37,17 +42,12 @@ constexpr float kFireRange = 18.0f;  // m
 constexpr float kCloseRange = 9.0f;  // m: near enough, stand and shoot
 constexpr int kFramesBetweenReloads = 150;
 constexpr int kFramesBetweenPlans = 30;
-constexpr int kFingerTap = 1, kFingerLook = 2, kFingerFire = 3;
+using bot::kFingerFire;
+using bot::kFingerLook;
+using bot::kFingerTap;
+using bot::kFingerThrow;
 // Heights above a character's feet a shot can aim at: chest first, then head and hips.
 constexpr float kAimHeights[] = {1.25f, 1.6f, 0.9f};
-
-float yawOf(Vector3 v) { return std::atan2(v.x, v.z) * kRadToDeg; }
-float pitchOf(Vector3 v) { return std::atan2(v.y, std::sqrt(v.x * v.x + v.z * v.z)) * kRadToDeg; }
-float wrapDegrees(float a) {
-  while (a > 180) a -= 360;
-  while (a < -180) a += 360;
-  return a;
-}
 
 // The characters that fight the player, wherever they stand, with their feet.
 std::vector<engine::GameObject*> hostiles(engine::Runtime& runtime) {
@@ -73,13 +73,7 @@ bool belongsTo(engine::GameObject* part, engine::GameObject* character) {
 }
 
 engine::GameObject* shown(engine::Runtime& runtime, const char* path) {
-  engine::GameObject* o = runtime.find(path);
-  return o && o->activeInHierarchy() ? o : nullptr;
-}
-
-Vector2 centreOf(engine::GameObject& o) {
-  auto* rect = o.getComponent<engine::RectTransform>();
-  return rect ? rect->screenRect().center() : Vector2{};
+  return bot::shown(runtime, path);
 }
 
 }  // namespace
@@ -112,10 +106,17 @@ std::optional<std::pair<int, int>> AutoplayBot::ammoShown() const {
 }
 
 std::optional<AutoplayBot::Target> AutoplayBot::visibleEnemy(Vector3 eye) const {
+  std::optional<Target> best;
+  for (const Target& t : visibleEnemies(eye))
+    if (!best || t.distance < best->distance) best = t;
+  return best;
+}
+
+std::vector<AutoplayBot::Target> AutoplayBot::visibleEnemies(Vector3 eye) const {
   engine::Physics physics(runtime_);
   const engine::LayerMask sight = engine::Physics::kDefaultRaycastLayers & ~engine::layerBit(11) &
                                   ~engine::layerBit(20) & ~engine::layerBit(31);
-  std::optional<Target> best;
+  std::vector<Target> seen;
   for (engine::GameObject* enemy : hostiles(runtime_)) {
     const Vector3 feet = enemy->transform().position();
     if (Vector3::distance(feet, eye) > kSightRange) continue;
@@ -127,11 +128,11 @@ std::optional<AutoplayBot::Target> AutoplayBot::visibleEnemy(Vector3 eye) const 
       auto hit = physics.raycast(eye, towards / distance, distance + 0.5f, sight,
                                  engine::QueryTriggers::Ignore);
       if (!hit || !belongsTo(hit->gameObject.get(), enemy)) continue;
-      if (!best || distance < best->distance) best = Target{point, feet, distance};
+      seen.push_back(Target{point, feet, distance});
       break;
     }
   }
-  return best;
+  return seen;
 }
 
 bool AutoplayBot::readMap(engine::InputFrame& out) {
@@ -188,27 +189,22 @@ void AutoplayBot::turn(float yaw, float pitch, engine::InputFrame& out) {
   out.touches.push_back({kFingerLook, engine::TouchReport::Kind::Down, next});
 }
 
-void AutoplayBot::fight(const Target& target, Vector3 eye, Vector3 feet, engine::InputFrame& out) {
+void AutoplayBot::aimAndFire(Vector3 aimPoint, float distance, bool mayFire, Vector3 eye,
+                             engine::InputFrame& out, float halfWidth) {
   engine::GameObject* camera = runtime_.findWithTag("MainCamera");
   const Vector3 forward = camera->transform().forward();
-  const Vector3 wanted = target.aimPoint - eye;
+  const Vector3 wanted = aimPoint - eye;
   const float yawError = wrapDegrees(yawOf(wanted) - yawOf(forward));
   const float pitchError = pitchOf(wanted) - pitchOf(forward);
   turn(yawError, pitchError, out);
 
-  // Within the torso's width, as seen from here.
-  const float tolerance = std::max(0.6f, std::atan2(0.22f, target.distance) * kRadToDeg);
+  // Within the target's width (a torso's by default), as seen from here.
+  const float tolerance = std::max(0.6f, std::atan2(halfWidth, distance) * kRadToDeg);
   const auto ammo = ammoShown();
   const bool loaded = !ammo || ammo->first > 0;
-  bool approaching = false;
-  if (target.distance > kCloseRange) {
-    goal_ = target.feet;
-    approaching = steer(feet, forward, out);
-  }
-  const bool inRange = target.distance <= kFireRange || !approaching;
   if (trigger_.down) {
     lift(trigger_, kFingerFire, out);
-  } else if (loaded && inRange && std::fabs(yawError) < tolerance &&
+  } else if (loaded && mayFire && std::fabs(yawError) < tolerance &&
              std::fabs(pitchError) < tolerance && frame_ - lastFire_ >= kFramesBetweenPresses) {
     if (engine::GameObject* fire = shown(runtime_, "HUD/HudPanel/FireButton")) {
       press(trigger_, kFingerFire, centreOf(*fire), out);
@@ -216,6 +212,16 @@ void AutoplayBot::fight(const Target& target, Vector3 eye, Vector3 feet, engine:
       ++firePresses_;
     }
   }
+}
+
+void AutoplayBot::fight(const Target& target, Vector3 eye, Vector3 feet, engine::InputFrame& out) {
+  bool approaching = false;
+  if (target.distance > kCloseRange) {
+    goal_ = target.feet;
+    approaching = steer(feet, runtime_.findWithTag("MainCamera")->transform().forward(), out);
+  }
+  const bool inRange = target.distance <= kFireRange || !approaching;
+  aimAndFire(target.aimPoint, target.distance, inRange, eye, out);
 }
 
 bool AutoplayBot::steer(Vector3 feet, Vector3 forward, engine::InputFrame& out) {
@@ -328,8 +334,10 @@ void AutoplayBot::poll(const engine::InputClock& clock, engine::InputFrame& out)
   frame_ = clock.frame;
   decide(out);
   // Every finger that stays down is reported in every frame, moved or not.
-  const std::pair<int, const Finger*> fingers[] = {
-      {kFingerTap, &tapper_}, {kFingerLook, &looker_}, {kFingerFire, &trigger_}};
+  const std::pair<int, const Finger*> fingers[] = {{kFingerTap, &tapper_},
+                                                   {kFingerLook, &looker_},
+                                                   {kFingerFire, &trigger_},
+                                                   {kFingerThrow, &thrower_}};
   for (auto [id, finger] : fingers) {
     const bool reported = std::any_of(out.touches.begin(), out.touches.end(),
                                       [id = id](const auto& t) { return t.fingerId == id; });
@@ -366,6 +374,10 @@ void AutoplayBot::decide(engine::InputFrame& out) {
     }
   }
 
+  // A tap of fire is down for one frame.
+  if (trigger_.down && frame_ > lastFire_) lift(trigger_, kFingerFire, out);
+  if (throwAtGroup(eye, out)) return;
+  if (playObjective(eye, feet, out)) return;
   if (const auto target = visibleEnemy(eye)) {
     lastSeen_ = target->aimPoint;
     fight(*target, eye, feet, out);

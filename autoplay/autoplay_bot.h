@@ -5,7 +5,10 @@
 // level's map (where its enemies are marked) and the characters in its line of sight. It
 // walks on the level's navigation mesh toward the nearest enemy it knows of (up a ladder of the
 // level where the mesh cannot reach), turns to face the nearest one it can see, closes in and
-// shoots it, reloading when the magazine shows empty.
+// shoots it, reloading when the magazine shows empty. Where the level has an objective it
+// plays that first: it breaks the pipes once the hostages burn, or carries the bomb to the
+// site, plants it and runs clear; it fights on the way only those who come close. A group of
+// enemies gets a grenade, or a flash-bang where the HUD offers one.
 
 #include <optional>
 
@@ -23,12 +26,14 @@ class AutoplayBot final : public engine::InputSource {
   // Presses of the fire button so far.
   int firePresses() const { return firePresses_; }
 
- private:
+  // What the bot has in sight of an enemy.
   struct Target {
     engine::Vector3 aimPoint;
     engine::Vector3 feet;
     float distance = 0;  // m from the eye
   };
+
+ private:
   // A ladder the level shows: where to stand at its foot, how high it reaches, which way
   // it faces the one climbing it.
   struct Ladder {
@@ -64,6 +69,18 @@ class AutoplayBot final : public engine::InputSource {
   void lift(Finger& finger, int id, engine::InputFrame& out);
   // Magazine rounds and reserve as the HUD shows them; none when it shows nothing readable.
   std::optional<std::pair<int, int>> ammoShown() const;
+  // Turns toward `aimPoint` and taps fire when the view is within `halfWidth` (m) of it and a
+  // round is loaded.
+  void aimAndFire(engine::Vector3 aimPoint, float distance, bool mayFire, engine::Vector3 eye,
+                  engine::InputFrame& out, float halfWidth = 0.22f);
+  // The level's objective, while one is open: true when it took this frame.
+  bool playObjective(engine::Vector3 eye, engine::Vector3 feet, engine::InputFrame& out);
+  bool playHostages(engine::Vector3 eye, engine::Vector3 feet, engine::InputFrame& out);
+  bool playBomb(engine::Vector3 feet, engine::InputFrame& out);
+  // A grenade (or a flash-bang) lobbed at a group in sight: true while the throw takes the
+  // frame.
+  bool throwAtGroup(engine::Vector3 eye, engine::InputFrame& out);
+  std::vector<Target> visibleEnemies(engine::Vector3 eye) const;
 
   engine::Runtime& runtime_;
   std::int64_t frame_ = 0;
@@ -82,6 +99,14 @@ class AutoplayBot final : public engine::InputSource {
   bool mapRead_ = false;
   std::int64_t mapAsked_ = -1;
   engine::Vector3 heading_;
+  // The bomb: where it was picked up (the way back out) and where it was planted.
+  std::optional<engine::Vector3> pickedUpAt_, plantedAt_;
+  // A throw in hand: the frame the grenade button went down, and where to.
+  std::int64_t throwStarted_ = -1, lastThrow_ = -100000;
+  engine::Vector3 throwAt_;
+  bool flashThrow_ = false;
+  int pipeShots_ = 0;  // fire presses at the hostage level's pipes
+  Finger thrower_;
 };
 
 }  // namespace kestrel

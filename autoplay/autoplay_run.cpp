@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "autoplay/autoplay_bot.h"
+#include "autoplay/state_hash.h"
 #include "engine/core/data_path.h"
 #include "engine/core/file_read.h"
 #include "engine/core/log.h"
@@ -38,6 +39,37 @@ int shotsFired(engine::Runtime& runtime) {
   for (WeaponBehavior* weapon : runtime.findObjectsOfType<WeaponBehavior>(true))
     total += weapon->shotsFired();
   return total;
+}
+
+// A recorded play, with the bot looking on: what the bot would do is thrown away.
+class WatchedReplay final : public engine::InputSource {
+ public:
+  WatchedReplay(std::unique_ptr<engine::InputSource> play, engine::Runtime& runtime)
+      : play_(std::move(play)), watcher_(runtime) {}
+
+  void poll(const engine::InputClock& clock, engine::InputFrame& out) override {
+    engine::InputFrame ignored;
+    watcher_.poll(clock, ignored);
+    play_->poll(clock, out);
+  }
+
+ private:
+  std::unique_ptr<engine::InputSource> play_;
+  AutoplayBot watcher_;
+};
+
+// Empty for an outcome that is no win.
+std::string howWon(GameController::Outcome outcome) {
+  switch (outcome) {
+    case GameController::Outcome::MissionComplete:
+      return "every enemy down";
+    case GameController::Outcome::HostageComplete:
+      return "hostages saved";
+    case GameController::Outcome::BombCleared:
+      return "bomb site destroyed";
+    default:
+      return {};
+  }
 }
 
 }  // namespace
@@ -83,7 +115,8 @@ std::string loadMissionTimeLimits(MissionTimeLimits& out) {
   return parseMissionTimeLimits(text, file.string(), out);
 }
 
-AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimit) {
+AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimit,
+                           std::unique_ptr<engine::InputSource> replay) {
   AutoplayResult result;
   auto& scenes = runtime.system<engine::SceneManager>();
   const int gameplay = scenes.indexOf("Gameplay");
@@ -98,7 +131,11 @@ AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimi
     result.error = error;
     return result;
   }
-  runtime.system<engine::InputSystem>().setSource(std::make_unique<AutoplayBot>(runtime));
+  auto& input = runtime.system<engine::InputSystem>();
+  if (replay)
+    input.setSource(std::make_unique<WatchedReplay>(std::move(replay), runtime));
+  else
+    input.setSource(std::make_unique<AutoplayBot>(runtime));
 
   const double started = runtime.time().frameTime();
   // Bounded in frames too, so a clock that stops (a pause) cannot hold the run for ever.
@@ -106,6 +143,7 @@ AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimi
   GameController* gc = nullptr;
   for (long long frame = 0; frame < maxFrames; ++frame) {
     runtime.step(kFrame);
+    result.frames = frame + 1;
     gc = GameController::current(runtime);
     result.gameSeconds = static_cast<float>(runtime.time().frameTime() - started);
     if (gc && gc->missionOver()) break;
@@ -118,40 +156,32 @@ AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimi
     result.error = "the Gameplay scene has no mission controller";
     return result;
   }
-  result.won = gc->outcome() == GameController::Outcome::MissionComplete && !result.timedOut;
+  result.how = howWon(gc->outcome());
+  result.won = !result.how.empty() && !result.timedOut;
   result.kills = gc->level ? gc->level->enemiesKilled : 0;
   result.headShots = gc->headShots;
   result.health = gc->playerHP;
   result.shotsFired = shotsFired(runtime);
+  result.stateHash = stateHashOf(runtime);
   return result;
 }
 
 std::string describeResult(int mission, const AutoplayResult& r) {
-  const char* verdict = r.won ? "won" : (r.timedOut ? "lost (out of time)" : "lost");
+  const std::string verdict =
+      r.won ? "won (" + r.how + ")" : (r.timedOut ? "lost (out of time)" : "lost");
   return fmt::format(
       "mission {}: {} in {:.1f} s, kills {}, head shots {}, health {}, shots fired {}", mission,
       verdict, r.gameSeconds, r.kills, r.headShots, r.health, r.shotsFired);
 }
 
-int runAutoplay(engine::Runtime& runtime, int mission) {
+std::string missionTimeLimit(int mission, float& seconds) {
   MissionTimeLimits limits;
-  if (std::string error = loadMissionTimeLimits(limits); !error.empty()) {
-    std::fprintf(stderr, "kestrel: %s\n", engine::escapeForTerminal(error).c_str());
-    return 2;
-  }
+  if (std::string error = loadMissionTimeLimits(limits); !error.empty()) return error;
   const auto limit = limits.seconds.find(mission);
-  if (limit == limits.seconds.end()) {
-    std::fprintf(stderr, "kestrel: mission %d has no game-time limit in the autoplay data\n",
-                 mission);
-    return 2;
-  }
-  const AutoplayResult result = playMission(runtime, mission, limit->second);
-  if (!result.error.empty()) {
-    std::fprintf(stderr, "kestrel: %s\n", engine::escapeForTerminal(result.error).c_str());
-    return 2;
-  }
-  std::printf("%s\n", describeResult(mission, result).c_str());
-  return result.won ? 0 : 1;
+  if (limit == limits.seconds.end())
+    return fmt::format("mission {} has no game-time limit in the autoplay data", mission);
+  seconds = limit->second;
+  return {};
 }
 
 }  // namespace kestrel

@@ -3,11 +3,14 @@
 // here reads the mission's outcome and figures from the game; the bot itself only sees what
 // a player sees.
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/core/runtime.h"
+#include "engine/input/input_state.h"
 
 namespace kestrel {
 
@@ -33,18 +36,24 @@ struct AutoplayResult {
   int headShots = 0;
   int health = 0;
   int shotsFired = 0;
-  std::string error;  // the mission could not be played at all
+  long long frames = 0;    // frames stepped, the mission's whole play
+  uint64_t stateHash = 0;  // of the game as the mission ended
+  std::string how;         // how it was won: "every enemy down", "hostages saved", ...
+  std::string error;       // the mission could not be played at all
 };
 
 // Loads the Gameplay scene on `mission` (1-based) as the level selection would, and lets the
-// bot play it until it is won or lost, or `timeLimit` game seconds have passed (lost).
-AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimit);
+// bot play it until it is won or lost, or `timeLimit` game seconds have passed (lost). With
+// `replay` (a recording of the bot's play) that input plays instead, while a bot still
+// watches the game as it did: its look round queries the physics world, which brings moved
+// bodies up to date there, and so is part of how the play went.
+AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimit,
+                           std::unique_ptr<engine::InputSource> replay = nullptr);
 
-// "mission 3: won in 48.2 s, kills 5, head shots 1, health 62, shots fired 31"
+// "mission 3: won (every enemy down) in 48.2 s, kills 5, head shots 1, health 62, shots fired 31"
 std::string describeResult(int mission, const AutoplayResult& result);
 
-// The whole command: loads the limits, plays, prints the line. 0 won, 1 lost, 2 when the
-// mission could not be played (its reason on stderr).
-int runAutoplay(engine::Runtime& runtime, int mission);
+// The game-time limit of `mission` from the autoplay data. Returns the error, empty on success.
+std::string missionTimeLimit(int mission, float& seconds);
 
 }  // namespace kestrel

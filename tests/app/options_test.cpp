@@ -44,7 +44,9 @@ TEST(AppOptions, BadFlagsGiveOneClearLine) {
        "--mission takes a mission number from 1 to 10, not '11'"},
       {{"--autoplay", "--mission", "0"}, "--mission takes a mission number from 1 to 10, not '0'"},
       {{"--autoplay"}, "--autoplay and --mission N go together: the bot plays mission N"},
-      {{"--mission", "2"}, "--autoplay and --mission N go together: the bot plays mission N"},
+      {{"--mission", "2"}, "--mission N is played by --autoplay, or replayed from --input FILE"},
+      {{"--autoplay", "--mission", "2", "--input", "a.input"},
+       "--autoplay plays by itself: it takes no --input"},
       {{"--frames", "0", "--screenshot", "a.png"},
        "--frames 0 draws no frame, so --screenshot would write nothing"},
   };

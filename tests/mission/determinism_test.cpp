@@ -5,7 +5,6 @@
 // every run and whatever the navigation build's thread count.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -13,7 +12,7 @@
 
 #include "ads/ads_manager.h"
 #include "app/game_types.h"
-#include "combat/character_damage.h"
+#include "autoplay/state_hash.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
@@ -21,64 +20,11 @@
 #include "engine/nav/nav_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
-#include "mission/level_controller.h"
-#include "player/body/fps_player.h"
 #include "player/weapons/weapon_behavior.h"
 #include "profile/profile.h"
 
 namespace kestrel {
 namespace {
-
-// FNV-1a over the bytes of what the game is: every object's place, and the
-// numbers the rules keep.
-class StateHash {
- public:
-  void add(uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      hash_ ^= (v >> (8 * i)) & 0xff;
-      hash_ *= 0x100000001b3ull;
-    }
-  }
-  void add(float v) { add(static_cast<uint64_t>(std::bit_cast<uint32_t>(v))); }
-  void add(bool v) { add(static_cast<uint64_t>(v)); }
-  void add(int v) { add(static_cast<uint64_t>(static_cast<int64_t>(v))); }
-  void add(engine::Vector3 v) {
-    add(v.x);
-    add(v.y);
-    add(v.z);
-  }
-  void add(engine::Quaternion q) {
-    add(q.x);
-    add(q.y);
-    add(q.z);
-    add(q.w);
-  }
-  void add(const std::string& s) {
-    for (unsigned char c : s) add(static_cast<uint64_t>(c));
-  }
-  uint64_t value() const { return hash_; }
-
- private:
-  uint64_t hash_ = 0xcbf29ce484222325ull;
-};
-
-uint64_t hashOf(engine::Runtime& rt) {
-  StateHash h;
-  for (engine::GameObject* o : rt.activeScene().allObjects()) {
-    h.add(o->name());
-    h.add(o->activeSelf());
-    h.add(o->transform().position());
-    h.add(o->transform().rotation());
-    if (auto* vitals = o->getComponent<FPSPlayer>()) h.add(vitals->hitPoints);
-    if (auto* weapon = o->getComponent<WeaponBehavior>()) {
-      h.add(weapon->bulletsLeft);
-      h.add(weapon->ammo);
-    }
-    if (auto* character = o->getComponent<CharacterDamage>()) h.add(character->hitPoints);
-    if (auto* level = o->getComponent<LevelController>()) h.add(level->enemiesKilled);
-  }
-  return h.value();
-}
 
 // The briefing, the start button, a walk, a look round and a burst of fire.
 constexpr const char* kScript = R"(
@@ -127,7 +73,7 @@ Outcome play(const ScriptedRun& run, int navThreads) {
   const engine::Vector3 start = player ? player->transform().position() : engine::Vector3{};
   for (int i = 0; i < run.frames; ++i) rt.step(1.0f / 60);
   Outcome out;
-  out.hash = hashOf(rt);
+  out.hash = stateHashOf(rt);
   for (WeaponBehavior* weapon : rt.findObjectsOfType<WeaponBehavior>(true))
     out.shotsFired += weapon->shotsFired();
   if (player) out.distanceWalked = engine::Vector3::distance(start, player->transform().position());
