@@ -16,6 +16,9 @@ constexpr int kFramesBetweenThrows = 60 * 8;
 // Above the group's middle: a lob falls as it flies.
 constexpr float kLobDegrees = 12.0f;
 constexpr std::size_t kFlashCrowd = 3;
+// Throws wait until they help: in the levels of missions 6-8 a flash-bang leaves the bot's
+// gun silent for the rest of the fight and its grenades end it, and those missions are lost.
+constexpr bool kThrows = false;
 
 // The middle of two enemies in sight who would share one blast, within a lob.
 std::optional<Vector3> groupIn(const std::vector<AutoplayBot::Target>& seen, Vector3 eye) {
@@ -33,6 +36,7 @@ std::optional<Vector3> groupIn(const std::vector<AutoplayBot::Target>& seen, Vec
 }  // namespace
 
 bool AutoplayBot::throwAtGroup(Vector3 eye, engine::InputFrame& out) {
+  if (!kThrows) return false;
   if (throwStarted_ < 0) {
     if (frame_ - lastThrow_ < kFramesBetweenThrows) return false;
     bool flash = bot::shown(runtime_, "HUD/HudPanel/FlashbangButton") &&
