@@ -1,6 +1,6 @@
 // The compound mission as the player sees it, drawn offscreen: a framework
-// patrol on its route, then the scripted enemies. Set KESTREL_SHOT_DIR to
-// keep the pictures.
+// patrol on its route, then the scripted enemies, and the sign over the follower. Set
+// KESTREL_SHOT_DIR to keep the pictures.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -17,6 +17,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
 #include "mission/game_controller.h"
 #include "player/body/fps_player.h"
@@ -137,6 +138,28 @@ TEST_F(CompoundPictures, AShotsTracerThenTheFollowerBehindThePlayer) {
   EXPECT_TRUE(ally->followPlayer);
   EXPECT_TRUE(inView(ally->transform().position() + engine::Vector3{0, 1, 0}));
   take("framework_follower.png");
+}
+
+// The pick-up sign tells the player a use press gives the follower orders.
+TEST_F(CompoundPictures, ThePickUpSignOverTheFollower) {
+  startLevel();
+  FPSPlayer& player = *GameController::current(rt)->_fpsPlayer;
+  FrameworkAi* ally = character("Follower 1");
+  ASSERT_NE(ally, nullptr);
+  // Alone with it: the gunmen would draw it into a fight.
+  for (const char* name : {"Guard 1", "Patrol 1"})
+    if (FrameworkAi* other = character(name)) other->gameObject().setActive(false);
+  const engine::Vector3 at = ally->transform().position();
+  player.transform().setPosition(at + engine::Vector3{0, 1, -1.6f});
+  runFor(0.5f);
+  ASSERT_TRUE(inView(at + engine::Vector3{0, 1.2f, 0}));
+  ASSERT_NE(player.crosshairImage.get(), nullptr);
+  EXPECT_TRUE(player.crosshairImage->activeSelf());
+  EXPECT_FALSE(player.crosshairTextureState);
+  const auto* image = player.crosshairImage->getComponent<engine::Image>();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->sprite, player.pickupSprite);
+  take("follower_reticle.png");
 }
 
 }  // namespace
