@@ -7,16 +7,20 @@
 
 #include "app/game_types.h"
 #include "combat/character_damage.h"
+#include "combat/shot_cast.h"
 #include "enemies/framework/framework_ai.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
+#include "engine/physics/physics.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
 #include "hud/ui_controller.h"
 #include "mission/game_controller.h"
 #include "mission/level_controller.h"
 #include "mission/objectives/hostage_level_controller.h"
+#include "mission/objectives/water_pipe.h"
 #include "player/body/fps_player.h"
+#include "player/weapons/weapon_behavior.h"
 #include "profile/game_configuration.h"
 #include "profile/globals.h"
 #include "profile/profile.h"
@@ -88,6 +92,30 @@ TEST_F(ObjectiveLevels, HostageHouseIsWonUnderItsScript) {
   EXPECT_EQ(gc().outcome(), Outcome::HostageComplete);
   EXPECT_TRUE(shown(hud().hostageLevelCompleteParent));
   EXPECT_EQ(GC::getIntegerGameKeyValue("LevelsCleared"), 9);
+}
+
+// The door's trigger knows when the player walks in; it must not stop the shots that
+// break the pipes beyond it.
+TEST_F(ObjectiveLevels, ShotsPassThroughTheHouseDoorsTrigger) {
+  start(9);
+  frames(2);
+  engine::GameObject* trigger = rt.find("Hostage Trigger");
+  ASSERT_TRUE(trigger);
+  const std::vector<WaterPipe*> pipes = rt.findObjectsOfType<WaterPipe>();
+  ASSERT_FALSE(pipes.empty());
+  engine::LayerMask bullets = 0;
+  for (WeaponBehavior* gun : rt.findObjectsOfType<WeaponBehavior>(true)) bullets |= gun->bulletMask;
+  ASSERT_NE(bullets, 0u);
+  engine::Physics physics(rt);
+  for (WaterPipe* pipe : pipes) {
+    SCOPED_TRACE(pipe->gameObject().name());
+    const engine::Vector3 at = pipe->transform().position();
+    const engine::Vector3 from = trigger->transform().position() +
+                                 (trigger->transform().position() - at).normalized() * 2.0f;
+    const ShotHits hits = castShot(physics, from, at - from, 100, bullets, 0);
+    ASSERT_TRUE(hits.first);
+    EXPECT_NE(hits.first->gameObject, trigger) << "the trigger took the shot";
+  }
 }
 
 TEST_F(ObjectiveLevels, BombSiteIsWonUnderItsScriptAndTheBlastsKillsEndNothingElse) {
