@@ -116,7 +116,7 @@ std::string loadMissionTimeLimits(MissionTimeLimits& out) {
 }
 
 AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimit,
-                           std::unique_ptr<engine::InputSource> replay) {
+                           std::unique_ptr<engine::InputSource> replay, const FrameWatch& watch) {
   AutoplayResult result;
   auto& scenes = runtime.system<engine::SceneManager>();
   const int gameplay = scenes.indexOf("Gameplay");
@@ -147,6 +147,10 @@ AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimi
     gc = GameController::current(runtime);
     result.gameSeconds = static_cast<float>(runtime.time().frameTime() - started);
     if (gc && gc->missionOver()) break;
+    if (watch && watch()) {
+      result.watchEnded = true;
+      break;
+    }
     if (result.gameSeconds > timeLimit) {
       result.timedOut = true;
       break;

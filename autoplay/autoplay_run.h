@@ -4,6 +4,7 @@
 // a player sees.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,7 +41,13 @@ struct AutoplayResult {
   uint64_t stateHash = 0;  // of the game as the mission ended
   std::string how;         // how it was won: "every enemy down", "hostages saved", ...
   std::string error;       // the mission could not be played at all
+
+  // The play was stopped by its watcher, neither won nor lost.
+  bool watchEnded = false;
 };
+
+// Looks at the game after each frame of a play; true stops the play there.
+using FrameWatch = std::function<bool()>;
 
 // Loads the Gameplay scene on `mission` (1-based) as the level selection would, and lets the
 // bot play it until it is won or lost, or `timeLimit` game seconds have passed (lost). With
@@ -48,7 +55,8 @@ struct AutoplayResult {
 // watches the game as it did: its look round queries the physics world, which brings moved
 // bodies up to date there, and so is part of how the play went.
 AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimit,
-                           std::unique_ptr<engine::InputSource> replay = nullptr);
+                           std::unique_ptr<engine::InputSource> replay = nullptr,
+                           const FrameWatch& watch = {});
 
 // "mission 3: won (every enemy down) in 48.2 s, kills 5, head shots 1, health 62, shots fired 31"
 std::string describeResult(int mission, const AutoplayResult& result);
