@@ -26,8 +26,8 @@ namespace {
 
 using engine::Vector3;
 
-// The fight comes well before a mission's own limit: the bot meets its first enemy early.
-constexpr float kFightWithin = 90.0f;  // game seconds
+// Every level sets an enemy in the bot's way within its first half minute.
+constexpr float kFightWithin = 40.0f;  // game seconds
 
 std::vector<engine::GameObject*> livingEnemies(engine::Runtime& rt) {
   std::vector<engine::GameObject*> out;

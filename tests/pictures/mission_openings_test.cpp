@@ -19,7 +19,6 @@
 namespace kestrel {
 namespace {
 
-
 // A thumb that taps START once it shows, and then rests.
 class StartTapper final : public engine::InputSource {
  public:
