@@ -198,14 +198,25 @@ void UIController::updateEnemyCount(int remaining) {
   setText(enemyCount, std::to_string(std::max(0, remaining)));
 }
 
+// A count is the label of its button: it never shows under a button that is not there.
+void UIController::showGrenadeButton(bool shown) {
+  setActive(grenadeBtn, shown);
+  if (grenadeCountText) grenadeCountText->gameObject().setActive(shown);
+}
+
+void UIController::showFlashBangButton(bool shown) {
+  setActive(flashbangBtn, shown);
+  if (flashbangCountText) flashbangCountText->gameObject().setActive(shown);
+}
+
 void UIController::showGrenadeBtns() {
-  setActive(grenadeBtn, true);
-  setActive(flashbangBtn, true);
+  showGrenadeButton(true);
+  showFlashBangButton(true);
 }
 
 void UIController::hideGrenadeBtns() {
-  setActive(grenadeBtn, false);
-  setActive(flashbangBtn, false);
+  showGrenadeButton(false);
+  showFlashBangButton(false);
 }
 
 void UIController::headShotEffectShow() { setActive(headShotEffect, true); }
@@ -355,7 +366,7 @@ void UIController::setUpHudButton() {
   } else if (n == 5) {
     if (GC::getIntegerGameKeyValue("isLevel5FailedOnce") == 1) {
       showFlashBangInstructions();
-      setActive(grenadeBtn, false);
+      showGrenadeButton(false);
     } else {
       hideGrenadeBtns();
     }
@@ -372,7 +383,7 @@ void UIController::showFlashBangInstructions() {
 void UIController::gotFlashBangInstructions() {
   setActive(hudParent, true);
   setActive(flashBangInstructionPopup, false);
-  setActive(flashbangBtn, true);
+  showFlashBangButton(true);
 }
 
 // ---------------------------------------------------------------- leaving

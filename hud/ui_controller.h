@@ -115,6 +115,9 @@ class UIController : public engine::Component {
   void updateEnemyCount(int remaining);
   void showGrenadeBtns();
   void hideGrenadeBtns();
+  // One button with its count.
+  void showGrenadeButton(bool shown);
+  void showFlashBangButton(bool shown);
   void headShotEffectShow();
   void showPauseMenu();
   void hidePauseMenu();

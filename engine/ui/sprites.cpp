@@ -63,6 +63,14 @@ std::vector<BuiltinSprite> makeSprites() {
   std::vector<BuiltinSprite> s;
   s.push_back({"square", {32, 32}, {box({0, 0}, {1, 1})}});
   s.push_back({"circle", {64, 64}, {circle(mid, 0.5f)}});
+  // A figure down on its haunches over a bar: the crouch button.
+  s.push_back(
+      {"crouch",
+       {64, 64},
+       {circle({0.6f, 0.8f}, 0.12f), segment({0.56f, 0.64f}, {0.36f, 0.42f}, 0.15f),
+        segment({0.36f, 0.42f}, {0.7f, 0.36f}, 0.13f),
+        segment({0.7f, 0.36f}, {0.62f, 0.14f}, 0.12f), segment({0.5f, 0.58f}, {0.76f, 0.5f}, 0.09f),
+        box({0.08f, 0.02f}, {0.92f, 0.08f})}});
   s.push_back({"ring", {64, 64}, {ring(mid, 0.5f, 0.38f)}});
   s.push_back(
       {"rounded_panel",

@@ -290,12 +290,17 @@ TEST_F(GameplayScene, GrenadeButtonsComeWithTheMissionsThatTeachThem) {
     frames(2);
     EXPECT_EQ(hud.grenadeBtn->activeSelf(), c.grenade);
     EXPECT_EQ(hud.flashbangBtn->activeSelf(), c.flash);
+    // A count never floats where its button is not.
+    EXPECT_EQ(hud.grenadeCountText->gameObject().activeSelf(), c.grenade);
+    EXPECT_EQ(hud.flashbangCountText->gameObject().activeSelf(), c.flash);
     ASSERT_TRUE(hud.flashBangInstructionPopup) << "the scene has the instructions";
     EXPECT_EQ(hud.flashBangInstructionPopup->activeInHierarchy(), c.instructions);
     if (c.instructions) {
       hud.gotFlashBangInstructions();
       EXPECT_TRUE(hud.flashbangBtn->activeInHierarchy()) << "the flash-bang, once taught";
+      EXPECT_TRUE(hud.flashbangCountText->gameObject().activeInHierarchy());
       EXPECT_FALSE(hud.grenadeBtn->activeSelf());
+      EXPECT_FALSE(hud.grenadeCountText->gameObject().activeInHierarchy());
     }
   }
 }

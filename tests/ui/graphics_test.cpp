@@ -139,7 +139,7 @@ TEST(BuiltinSprites, EveryIconIsNamedOnceSizedAndDrawsSomething) {
   }
   for (const char* needed :
        {"square", "circle", "enemy_dot", "arrow", "close", "pause", "crosshair", "map", "sound_on",
-        "sound_off", "joystick_base", "joystick_knob", "grenade"}) {
+        "sound_off", "joystick_base", "joystick_knob", "grenade", "crouch"}) {
     EXPECT_NE(findBuiltinSprite(needed), nullptr) << needed;
   }
   EXPECT_EQ(findBuiltinSprite("nope"), nullptr);
