@@ -5,6 +5,7 @@
 // frames except GPU resources (meshes, textures, render targets).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,7 @@ struct RenderFeatures {
 struct FrameDescription {
   RenderFeatures features;
   Color skyColor{0.53f, 0.72f, 0.9f};       // the zenith of the sky dome
+  std::optional<Color> skyHorizon;          // unset: the fog's colour, or a paler sky
   Color ambient{0.35f, 0.37f, 0.42f};       // from the sky, on faces that look up
   Color groundAmbient{0.22f, 0.2f, 0.17f};  // bounced off the ground, on faces that look down
   SunLight sun;

@@ -47,7 +47,8 @@ void Light::reflect(TypeBuilder& t) {
   t.field("type", &Light::type)
       .field("color", &Light::color)
       .field("intensity", &Light::intensity)
-      .field("range", &Light::range);
+      .field("range", &Light::range)
+      .field("priority", &Light::priority);
 }
 
 // ---- LineRenderer ----
@@ -91,7 +92,10 @@ void RenderSettings::onEnable() { runtime().system<RenderSystem>().add(*this); }
 void RenderSettings::onDisable() { runtime().system<RenderSystem>().remove(*this); }
 
 void RenderSettings::reflect(TypeBuilder& t) {
-  t.field("skyColor", &RenderSettings::skyColor)
+  t.field("priority", &RenderSettings::priority)
+      .field("skyColor", &RenderSettings::skyColor)
+      .field("horizon", &RenderSettings::horizon)
+      .field("horizonColor", &RenderSettings::horizonColor)
       .field("ambientLight", &RenderSettings::ambientLight)
       .field("fog", &RenderSettings::fog)
       .field("fogColor", &RenderSettings::fogColor)

@@ -1,6 +1,9 @@
 #pragma once
 // What the world shows: primitive mesh renderers, lights, line renderers
 // (tracers) and the scene's sky, ambient light and fog.
+//
+// Which sky and sun count: of the enabled RenderSettings, and of the enabled
+// directional lights, the highest `priority`; among equals the latest enabled.
 
 #include <string>
 #include <vector>
@@ -53,8 +56,8 @@ class MeshRenderer : public Component {
 
 enum class LightType : uint8_t { Directional, Point };
 
-// The first enabled directional light is the sun (it shines along the
-// object's forward); point lights light what is within their range.
+// A directional light is a sun (it shines along the object's forward), one
+// counting at a time as above; point lights light what is within their range.
 class Light : public Component {
   KESTREL_COMPONENT(Light)
 
@@ -63,6 +66,7 @@ class Light : public Component {
   Color color = Color::white();
   float intensity = 1.0f;
   float range = 10.0f;  // metres, point lights
+  int priority = 0;     // directional lights: a level's sun outranks the scene's
 
   static void reflect(TypeBuilder& t);
 
@@ -96,12 +100,17 @@ class LineRenderer : public Component {
   void onDisable() override;
 };
 
-// The scene's sky, ambient light and fog; the first enabled one counts.
+// The scene's sky, ambient light and fog; one counts at a time, as above.
 class RenderSettings : public Component {
   KESTREL_COMPONENT(RenderSettings)
 
  public:
-  Color skyColor{0.53f, 0.72f, 0.9f};
+  int priority = 0;  // a level's settings outrank the scene's while the level is on
+  Color skyColor{0.53f, 0.72f, 0.9f};  // the zenith
+  // Without a horizon colour the dome's horizon is the fog's colour, or a
+  // paler sky; with one, the fog takes it too, so far walls melt into it.
+  bool horizon = false;
+  Color horizonColor{0.85f, 0.6f, 0.4f};
   Color ambientLight{0.35f, 0.37f, 0.42f};
   bool fog = false;
   Color fogColor{0.7f, 0.75f, 0.8f};

@@ -114,6 +114,16 @@ bool onLayer(uint32_t mask, const GameObject& object) {
   return (mask >> static_cast<uint32_t>(object.layer() & 31)) & 1u;
 }
 
+// The lists keep the order of enabling, so the last of the highest wins a tie.
+template <class T, class Eligible>
+const T* highestPriority(const std::vector<T*>& list, Eligible eligible) {
+  const T* best = nullptr;
+  for (const T* c : list) {
+    if (eligible(*c) && (!best || c->priority >= best->priority)) best = c;
+  }
+  return best;
+}
+
 }  // namespace
 
 ScenePass RenderSystem::collect(const Camera& camera) const {
@@ -133,26 +143,34 @@ ScenePass RenderSystem::collect(const Camera& camera) const {
   return pass;
 }
 
+const RenderSettings* RenderSystem::activeSettings() const {
+  return highestPriority(settings_, [](const RenderSettings&) { return true; });
+}
+
+const Light* RenderSystem::sun() const {
+  return highestPriority(lights_, [](const Light& l) { return l.type == LightType::Directional; });
+}
+
 FrameDescription RenderSystem::buildFrame() {
   FrameDescription f;
   f.features = features_;
-  if (!settings_.empty()) {
-    const RenderSettings& s = *settings_.front();
-    f.skyColor = s.skyColor;
-    f.ambient = s.ambientLight;
-    f.groundAmbient = s.groundLight;
-    f.fog = {s.fog, s.fogColor, s.fogStartDistance, s.fogEndDistance};
+  if (const RenderSettings* s = activeSettings()) {
+    f.skyColor = s->skyColor;
+    f.ambient = s->ambientLight;
+    f.groundAmbient = s->groundLight;
+    f.fog = {s->fog, s->horizon ? s->horizonColor : s->fogColor, s->fogStartDistance,
+             s->fogEndDistance};
+    if (s->horizon) f.skyHorizon = s->horizonColor;
   }
-  bool haveSun = false;
+  if (const Light* sun = this->sun()) {
+    f.sun = {sun->transform().forward(), sun->color, sun->intensity};
+  } else {
+    f.sun.intensity = 0.0f;  // a scene without a sun gets ambient light only
+  }
   for (const Light* l : lights_) {
-    if (l->type == LightType::Directional && !haveSun) {
-      f.sun = {l->transform().forward(), l->color, l->intensity};
-      haveSun = true;
-    } else if (l->type == LightType::Point) {
+    if (l->type == LightType::Point)
       f.pointLights.push_back({l->transform().position(), l->color, l->intensity, l->range});
-    }
   }
-  if (!haveSun) f.sun.intensity = 0.0f;  // a scene without a sun gets ambient light only
 
   std::vector<const Camera*> ordered(cameras_.begin(), cameras_.end());
   std::stable_sort(ordered.begin(), ordered.end(),

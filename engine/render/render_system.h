@@ -78,6 +78,11 @@ class RenderSystem : public System {
   void setFeatures(const RenderFeatures& features) { features_ = features; }
   const RenderFeatures& features() const { return features_; }
 
+  // The sky settings and the sun that count now (see render_components.h);
+  // null when none is enabled.
+  const RenderSettings* activeSettings() const;
+  const Light* sun() const;
+
   // The frame as it would be drawn now.
   FrameDescription buildFrame();
   const FrameDescription& lastFrame() const { return lastFrame_; }

@@ -154,6 +154,7 @@ Vector3 sunTravel(const SunLight& sun) {
 
 // The haze at the horizon is the fog's colour, so far walls melt into the sky.
 Color skyHaze(const FrameDescription& f) {
+  if (f.skyHorizon) return *f.skyHorizon;
   if (f.fog.enabled) return f.fog.color;
   return f.skyColor * 0.55f + Color::white() * 0.45f;
 }

@@ -181,6 +181,24 @@ TEST_F(LookScreenshot, TheSkyRunsFromTheHazeAtTheHorizonToTheZenithWithTheSunInI
       << "without the dome the sky is one colour";
 }
 
+TEST_F(LookScreenshot, ADuskSkyIsOrangeAtTheHorizonAndDeepBlueOverhead) {
+  FrameDescription f;
+  f.skyColor = {0.08f, 0.12f, 0.35f};
+  f.skyHorizon = Color{0.95f, 0.5f, 0.2f};
+  f.fog = {true, {0.7f, 0.75f, 0.8f}, 30, 90};  // the horizon colour, not the fog's, rims the dome
+  f.sun.direction = {0, -std::sin(5 * math::kDegToRad), -std::cos(5 * math::kDegToRad)};
+  f.world.camera = camera({0, 1.7f, 0}, Quaternion::euler(0, 180, 0));  // back to the low sun
+  const PixelImage sky = render(f);
+  const Color horizon = sky.average(600, 362, 680, 368);
+  f.world.camera.rotation = Quaternion::euler(-85, 180, 0);  // straight up
+  const Color high = render(f).average(600, 330, 680, 390);
+  EXPECT_NEAR(horizon.r, f.skyHorizon->r, 0.1f);
+  EXPECT_NEAR(horizon.b, f.skyHorizon->b, 0.1f);
+  EXPECT_GT(horizon.r - horizon.b, 0.5f) << "orange low";
+  EXPECT_GT(high.b - high.r, 0.1f) << "blue high";
+  EXPECT_LT(luminance(high), luminance(horizon)) << "deeper overhead";
+}
+
 // The explosion from its data file, set off the way the game does (every
 // child bursts its emission rate), seen from 8 m.
 TEST(ExplosionScreenshot, AFireballAtItsPeakThenSmokeRisingAfterASecond) {

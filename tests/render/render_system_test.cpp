@@ -7,6 +7,8 @@
 #include <stb_image.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include "engine/core/runtime.h"
 #include "engine/render/camera.h"
@@ -146,6 +148,73 @@ TEST_F(RenderSystemTest, LightsAndSceneSettings) {
   EXPECT_EQ(f.skyColor, Color::blue());
   point.setEnabled(false);  // muzzle flash over
   EXPECT_TRUE(rs().buildFrame().pointLights.empty());
+}
+
+// Levels carry their own sky and sun inside them and are switched on and off
+// whole; while one is on its look outranks the scene's.
+TEST_F(RenderSystemTest, ALevelsSkyAndSunWinWhileItIsOn) {
+  auto scene = rt.makeScene("Missions", 0);
+  const char* json = R"({"name": "Missions", "objects": [
+    {"name": "Eyes", "tag": "MainCamera", "components": [{"type": "Camera"}]},
+    {"name": "Settings", "components": [{"type": "RenderSettings", "fields": {"skyColor": "#0000ff"}}]},
+    {"name": "Sun", "components": [{"type": "Light", "fields": {"intensity": 1.0}}]},
+    {"name": "Dusk", "children": [
+      {"name": "Settings", "components": [{"type": "RenderSettings", "fields": {
+        "priority": 1, "skyColor": "#ff0000", "fog": true, "fogColor": "#ffffff",
+        "horizon": true, "horizonColor": "#ff8000"}}]},
+      {"name": "Sun", "components": [{"type": "Light", "fields": {"priority": 1, "intensity": 0.5}}]},
+      {"name": "Lamp", "components": [{"type": "Light", "fields": {"type": "Point", "priority": 5}}]}]},
+    {"name": "Noon", "children": [
+      {"name": "Settings", "components": [{"type": "RenderSettings", "fields": {"priority": 1, "skyColor": "#00ff00"}}]},
+      {"name": "Sun", "components": [{"type": "Light", "fields": {"priority": 1, "intensity": 2.0}}]}]},
+    {"name": "Cellar", "children": [
+      {"name": "Settings", "components": [{"type": "RenderSettings", "fields": {"priority": 1, "skyColor": "#000000"}}]}]}
+  ]})";
+  const BuildResult r = buildSceneFromText(*scene, json, "missions.json");
+  ASSERT_TRUE(r.ok) << r.error;
+  rt.replaceActiveScene(std::move(scene));
+  std::map<std::string, GameObject*> levels;
+  for (const char* name : {"Dusk", "Noon", "Cellar"}) {
+    levels[name] = rt.find(name);
+    ASSERT_NE(levels[name], nullptr) << name;
+    levels[name]->setActive(false);  // as the mission controller starts
+  }
+  auto level = [&levels](const char* name, bool on) { levels.at(name)->setActive(on); };
+
+  struct Step {
+    const char* what;
+    const char* level;
+    bool on;
+    Color sky;
+    float sun;  // intensity of the sun that counts
+  };
+  const Step steps[] = {
+      {"scene-wide only", nullptr, false, Color::blue(), 1.0f},
+      {"a level on", "Dusk", true, Color::red(), 0.5f},
+      {"the level off again", "Dusk", false, Color::blue(), 1.0f},
+      {"two levels: the latest", "Dusk", true, Color::red(), 0.5f},
+      {"two levels: the latest", "Noon", true, Color::green(), 2.0f},
+      {"the latest off: the other", "Noon", false, Color::red(), 0.5f},
+      {"a level without a sun keeps the scene's", "Dusk", false, Color::blue(), 1.0f},
+      {"a level without a sun keeps the scene's", "Cellar", true, Color::black(), 1.0f},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.level) level(s.level, s.on);
+    const FrameDescription f = rs().buildFrame();
+    EXPECT_EQ(f.skyColor, s.sky);
+    EXPECT_EQ(f.sun.intensity, s.sun);
+  }
+
+  level("Cellar", false);
+  level("Dusk", true);
+  const FrameDescription dusk = rs().buildFrame();
+  ASSERT_TRUE(dusk.skyHorizon);
+  EXPECT_EQ(*dusk.skyHorizon, Color(1, 128 / 255.0f, 0));
+  EXPECT_EQ(dusk.fog.color, *dusk.skyHorizon) << "the fog follows the horizon";
+  EXPECT_EQ(dusk.pointLights.size(), 1u) << "a lamp is no sun, whatever its priority";
+  level("Dusk", false);
+  EXPECT_FALSE(rs().buildFrame().skyHorizon) << "the scene's own sky has no horizon colour";
 }
 
 TEST_F(RenderSystemTest, ParticleSystemsStepWithScaledTime) {
