@@ -4,12 +4,15 @@
 
 namespace engine {
 
+// Absolute, so that a path this made once is never put under the folder again.
 std::filesystem::path dataDirectory() {
-  if (const char* dir = std::getenv("KESTREL_DATA_DIR"); dir && *dir) return dir;
+  std::error_code ignored;
+  if (const char* dir = std::getenv("KESTREL_DATA_DIR"); dir && *dir)
+    return std::filesystem::absolute(dir, ignored);
 #ifdef KESTREL_SOURCE_DIR
-  return std::filesystem::path(KESTREL_SOURCE_DIR) / "data";
+  return std::filesystem::absolute(std::filesystem::path(KESTREL_SOURCE_DIR) / "data", ignored);
 #else
-  return "data";
+  return std::filesystem::absolute("data", ignored);
 #endif
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/binding.h"
 #include "engine/core/component.h"
+#include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_manager.h"
@@ -172,6 +173,21 @@ TEST_F(SceneFileTest, TemplatesInstantiateWithOverridesAndLocalIds) {
   ASSERT_TRUE(made.ok) << made.error;
   EXPECT_EQ(made.root->transform().position().z, 9);
   EXPECT_TRUE(made.root->activeInHierarchy());
+}
+
+// A data folder given relative to the working directory: a path already made by dataPath
+// is not put under the folder a second time (health bars and dead bodies went missing).
+TEST_F(SceneFileTest, ARelativeDataFolderFindsTemplatesThroughDataPath) {
+  dir.write("templates/mark.json", R"({"object": {"name": "Mark"}})");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path().parent_path());
+  {
+    test_support::ScopedEnv relative{"KESTREL_DATA_DIR", dir.path().filename().string()};
+    const BuildResult made = instantiateTemplate(rt.activeScene(), dataPath("templates/mark.json"));
+    EXPECT_TRUE(made.ok) << made.error;
+    EXPECT_EQ(dataPath(dataPath("templates/mark.json").string()), dataPath("templates/mark.json"));
+  }
+  std::filesystem::current_path(before);
 }
 
 TEST_F(SceneFileTest, OverridesAddChildrenUnderATemplatesObjects) {
