@@ -9,6 +9,7 @@
 #include "combat/shot_cast.h"
 #include "combat/shot_noise.h"
 #include "combat/weapon_effects.h"
+#include "controls/rumble_setting.h"
 #include "engine/anim/animator.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
@@ -18,6 +19,7 @@
 #include "player/weapons/player_weapons.h"
 #include "player/weapons/shell_ejection.h"
 #include "player/weapons/weapon_behavior.h"
+#include "player/weapons/weapon_rumble.h"
 
 namespace kestrel {
 
@@ -147,6 +149,7 @@ void WeaponBehavior::applyFire(const FireOutcome& outcome) {
   if (!outcome.shot.melee) {
     muzzleFlashStart(t.time());
     if (spawnShell) ejectShell();
+    if (projectilePoolIndex == 0) controls::requestRumble(runtime(), shotRumble(kickUp));
   }
   reportShotNoise(runtime(), transform().position(), t.time(), state.silentShots);
 }
