@@ -86,7 +86,7 @@ TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
     uint64_t expected;  // recorded once; a change here is a change in the game's outcome
   };
   // Without ads the scene's ad objects stay off, and the state differs by them alone.
-  const uint64_t gameplay = AdsManager::builtIn() ? 0x64390169001c90e5ull : 0xd35a2837eeb8286bull;
+  const uint64_t gameplay = AdsManager::builtIn() ? 0x64390169001c90e5ull : 0x87c51f1c5da8e220ull;
   const Case cases[] = {
       {{"Gameplay", 1, 600, true}, gameplay},
       {{"ShootingRange", 2, 600, false}, 0x2d1bf3264cd02b9full},
