@@ -5,6 +5,7 @@
 // whole magazines or round by round). Only the selected weapon's object is
 // active, so only it runs.
 
+#include <optional>
 #include <string>
 
 #include "engine/audio/audio_source.h"
@@ -121,8 +122,8 @@ class WeaponBehavior : public engine::Component, public WeaponTuning, public Wea
   void modeStep();
   void setUp();
   void fireProjectile(engine::Vector3 dir);
-  // Where the shot ended: the hit, or the end of its range.
-  engine::Vector3 fireHitscan(engine::Vector3 dir);
+  // Where the shot ended: the hit, or the end of its range; none without a direction.
+  std::optional<engine::Vector3> fireHitscan(engine::Vector3 dir);
   // A streak from the muzzle to `end`; false when the scene draws none here.
   bool streakTracer(engine::Vector3 end);
   void muzzleFlashStart(float now);

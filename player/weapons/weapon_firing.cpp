@@ -279,13 +279,13 @@ bool WeaponBehavior::streakTracer(Vector3 end) {
   return effects && effects->playerTracer(tracerStart(), end);
 }
 
-Vector3 WeaponBehavior::fireHitscan(Vector3 dir) {
+std::optional<Vector3> WeaponBehavior::fireHitscan(Vector3 dir) {
   PlayerWeapons* inv = inventory();
   WeaponHost& h = *host();
   const engine::Transform* cam = inv ? inv->cameraTransform() : nullptr;
   const Vector3 from = cam ? cam->position() : transform().position();
   const Vector3 along = h.dzAiming ? state.weaponLookDirection + dir : dir;
-  if (along.sqrMagnitude() < engine::math::kEpsilon) return from;  // no direction, no hit
+  if (along.sqrMagnitude() < engine::math::kEpsilon) return std::nullopt;  // no direction, no shot
   engine::Physics physics(runtime());
   const ShotHits shot = castShot(physics, from, along, range, bulletMask, state.liquidMask);
   const std::optional<engine::RaycastHit>& hit = shot.first;
