@@ -46,6 +46,7 @@ void WeaponEffects::reflect(engine::TypeBuilder& t) {
       .field("npcTracerParticles", &WeaponEffects::npcTracerParticles)
       .field("playerTracerParticles", &WeaponEffects::playerTracerParticles)
       .field("bubbleParticles", &WeaponEffects::bubbleParticles)
+      .field("playerTracerStreaks", &WeaponEffects::playerTracerStreaks)
       .field("dirtMarksID", &WeaponEffects::dirtMarksID)
       .field("metalMarksID", &WeaponEffects::metalMarksID)
       .field("woodMarksID", &WeaponEffects::woodMarksID)
@@ -265,7 +266,14 @@ void WeaponEffects::bulletTracers(Vector3 direction, Vector3 position, float tra
   }
 }
 
+bool WeaponEffects::playerTracer(Vector3 muzzle, Vector3 end) {
+  engine::StreakRenderer* streaks = playerTracerStreaks.get();
+  return streaks && streaks->isActiveAndEnabled() && streaks->launch(muzzle, end);
+}
+
 void WeaponEffects::explosionEffect(Vector3 position) {
+  ++blastCount_;
+  lastBlastPosition_ = position;
   explosionObj = explosion;
   GameObject* fx = explosionObj.get();
   if (!fx) return;

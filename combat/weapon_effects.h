@@ -16,6 +16,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_components.h"
+#include "engine/render/streaks.h"
 
 namespace kestrel {
 
@@ -50,6 +51,8 @@ class WeaponEffects : public engine::Component {
   int impactObjID = 0;
   engine::Ref<engine::GameObject> impactObj;
   engine::Ref<engine::ParticleSystem> npcTracerParticles, playerTracerParticles, bubbleParticles;
+  // The player's tracers: streaks from the muzzle as the player sees it.
+  engine::Ref<engine::StreakRenderer> playerTracerStreaks;
 
   std::vector<int> dirtMarksID, metalMarksID, woodMarksID, glassMarksID, stoneMarksID;
   std::vector<int> dirtMarksMeleeID, metalMarksMeleeID, woodMarksMeleeID;
@@ -71,7 +74,13 @@ class WeaponEffects : public engine::Component {
   engine::GameObject* bulletMarks(const engine::RaycastHit& hit, bool meleeAttack);
   void bulletTracers(engine::Vector3 direction, engine::Vector3 position, float tracerDist,
                      float tracerDistSwim, bool isPlayer, bool underWater = false);
+  // A streak of the player's shot from `muzzle` toward `end`; false when the
+  // scene has no streaks to draw it with.
+  bool playerTracer(engine::Vector3 muzzle, engine::Vector3 end);
   void explosionEffect(engine::Vector3 position);
+  // Blasts so far and where the last one was: what shakes the player's pad.
+  int blastCount() const { return blastCount_; }
+  engine::Vector3 lastBlastPosition() const { return lastBlastPosition_; }
 
   // The impact table row for a surface tag.
   ImpactChoice impactFor(const std::string& tag, bool meleeAttack) const;
@@ -93,6 +102,8 @@ class WeaponEffects : public engine::Component {
 
  private:
   std::vector<engine::Particle> activeParticles_;  // 256, made once
+  int blastCount_ = 0;
+  engine::Vector3 lastBlastPosition_;
 };
 
 // On each bullet-mark decal (the first child of a pooled mark holder).

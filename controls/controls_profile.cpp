@@ -1,5 +1,6 @@
 #include "controls/controls_profile.h"
 
+#include "controls/rumble_setting.h"
 #include "profile/profile.h"
 
 namespace kestrel::controls {
@@ -24,6 +25,7 @@ void ControlsProfile::resetToDefaults() {
   engine::SettingsStore& store = Profile::store();
   Bindings::resetStored(store);
   LookSettings::resetStored(store);
+  store.deleteKey(kRumbleKey);
 }
 
 }  // namespace kestrel::controls

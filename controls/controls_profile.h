@@ -16,7 +16,7 @@ struct ControlsProfile {
   // From the game's profile (Profile::store()).
   static ControlsProfile load();
   void save() const;
-  // Bindings and look settings back to the defaults; the gyro's bias stays,
+  // Bindings, look settings and the rumble switch back to the defaults; the gyro's bias stays,
   // it belongs to the device, not to a taste.
   static void resetToDefaults();
 };

@@ -132,4 +132,11 @@ CameraRay screenPointToRay(const CameraView& camera, Vector2 screenPoint) {
   return viewportPointToRay(camera, screenToViewport(camera, screenPoint));
 }
 
+Vector3 carryToView(const CameraView& from, const CameraView& to, Vector3 world, float margin) {
+  const Vector3 seen = worldToViewport(from, world);
+  if (!(seen.z > 0) || !std::isfinite(seen.x) || !std::isfinite(seen.y)) return world;
+  const float nearest = sanitized(to).nearClip + std::max(0.0f, margin);
+  return viewportToWorld(to, {seen.x, seen.y, std::max(seen.z, nearest)});
+}
+
 }  // namespace engine

@@ -59,4 +59,11 @@ Vector2 screenToViewport(const CameraView& camera, Vector2 screenPoint);
 CameraRay viewportPointToRay(const CameraView& camera, Vector2 viewportPoint);
 CameraRay screenPointToRay(const CameraView& camera, Vector2 screenPoint);
 
+// The point of `to`'s world that shows where `from` shows `world`: the same
+// viewport point, at the same depth but no nearer than `to`'s near plane plus
+// `margin`. A point behind `from` is returned as it is. For what one camera
+// draws over another's picture (the first-person weapon over the world).
+Vector3 carryToView(const CameraView& from, const CameraView& to, Vector3 world,
+                    float margin = 0.01f);
+
 }  // namespace engine

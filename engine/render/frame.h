@@ -97,6 +97,8 @@ struct LineStrip {
   float endWidth = 0.05f;
   Color startColor;
   Color endColor;
+  // Adds its light to what lies behind (a glowing streak) instead of covering it.
+  bool additive = false;
 };
 
 // What one camera sees of the world. The renderer sets the camera's

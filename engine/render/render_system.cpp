@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_components.h"
+#include "engine/render/streaks.h"
 #include "engine/render/ui_draw.h"
 #include "engine/ui/ui_system.h"
 
@@ -140,6 +141,9 @@ ScenePass RenderSystem::collect(const Camera& camera) const {
   for (const LineRenderer* l : lines_) {
     if (onLayer(mask, l->gameObject()) && l->positionCount() >= 2) pass.lines.push_back(l->strip());
   }
+  for (const StreakRenderer* s : streaks_) {
+    if (onLayer(mask, s->gameObject())) s->appendStrips(pass.lines, pass.camera.position);
+  }
   return pass;
 }
 
@@ -257,6 +261,7 @@ void registerRenderTypes() {
   r.ensure<LineRenderer>();
   r.ensure<RenderSettings>();
   r.ensure<BurstFlash>();
+  r.ensure<StreakRenderer>();
 }
 
 }  // namespace engine

@@ -30,6 +30,7 @@ class LineRenderer;
 class MeshRenderer;
 class ParticleSystem;
 class RenderSettings;
+class StreakRenderer;
 
 class RenderSystem : public System {
  public:
@@ -102,6 +103,8 @@ class RenderSystem : public System {
   void remove(RenderSettings& c) { remove(settings_, c); }
   void add(BurstFlash& c) { add(flashes_, c); }
   void remove(BurstFlash& c) { remove(flashes_, c); }
+  void add(StreakRenderer& c) { add(streaks_, c); }
+  void remove(StreakRenderer& c) { remove(streaks_, c); }
   const std::vector<Camera*>& cameras() const { return cameras_; }
 
  private:
@@ -140,6 +143,7 @@ class RenderSystem : public System {
   std::vector<LineRenderer*> lines_;
   std::vector<RenderSettings*> settings_;
   std::vector<BurstFlash*> flashes_;
+  std::vector<StreakRenderer*> streaks_;
   RenderFeatures features_;
 };
 

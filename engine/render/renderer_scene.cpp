@@ -421,8 +421,13 @@ void Renderer::Impl::drawBillboards(const std::vector<Billboard>& billboards,
 
 void Renderer::Impl::drawLines(const std::vector<LineStrip>& lines, const CameraView& camera,
                                RenderStats& stats) {
+  // Covering strips first, then the glowing ones added over them.
   lineVertices.clear();
-  for (const LineStrip& l : lines) buildLineRibbon(l, camera.position, lineVertices);
+  for (const LineStrip& l : lines)
+    if (!l.additive) buildLineRibbon(l, camera.position, lineVertices);
+  const size_t covering = lineVertices.size();
+  for (const LineStrip& l : lines)
+    if (l.additive) buildLineRibbon(l, camera.position, lineVertices);
   if (lineVertices.empty()) return;
   glUseProgram(lineProgram.id);
   const Matrix4 vp = viewProjectionMatrix(camera);
@@ -432,14 +437,21 @@ void Renderer::Impl::drawLines(const std::vector<LineStrip>& lines, const Camera
   glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineVertices.size() * sizeof(LineVertex)),
                lineVertices.data(), GL_STREAM_DRAW);
-  alphaBlending();
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(lineVertices.size()));
+  auto draw = [&](size_t first, size_t count) {
+    if (count == 0) return;
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+    ++stats.drawCalls;
+  };
+  alphaBlending();
+  draw(0, covering);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+  draw(covering, lineVertices.size() - covering);
   glEnable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  ++stats.drawCalls;
   stats.lineSegments += static_cast<int>(lineVertices.size() / 6);
 }
 

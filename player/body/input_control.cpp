@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "controls/rumble_setting.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
 #include "engine/nav/nav_agent.h"
@@ -196,7 +197,7 @@ void InputControl::rumbleOnHurt() {
     r.low = engine::math::clamp01(hurt / 40.0f);
     r.high = engine::math::clamp01(0.3f + hurt / 60.0f);
     r.seconds = hurt >= 25 ? 0.5f : 0.2f;
-    runtime().system<engine::InputSystem>().rumble(r);
+    controls::requestRumble(runtime(), r);
   }
   lastHitPoints_ = std::isfinite(hp) ? hp : lastHitPoints_;
 }

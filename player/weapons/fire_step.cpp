@@ -6,6 +6,10 @@ namespace kestrel {
 
 using engine::Vector3;
 
+bool shotCarriesTracer(int tracerEvery, int shotInBurst) {
+  return tracerEvery > 0 && shotInBurst >= 0 && shotInBurst % tracerEvery == 0;
+}
+
 float recoilGrowth(int bulletsJustFired, int shotsBeforeRecoil, float increase) {
   if (bulletsJustFired <= shotsBeforeRecoil || !(increase > 0)) return 1.2f;
   return std::pow(static_cast<float>(bulletsJustFired + 1 - shotsBeforeRecoil), 1.2f / increase);

@@ -71,6 +71,9 @@ struct FireOutcome {
   ShotPlan shot;
 };
 
+// Whether the shot `shotInBurst` shots into a burst (0 for the first) shows a
+// tracer: the first always, then every `tracerEvery`th; never for 0 or less.
+bool shotCarriesTracer(int tracerEvery, int shotInBurst);
 // The spread growth of a long burst of fire.
 float recoilGrowth(int bulletsJustFired, int shotsBeforeRecoil, float increase);
 // One pellet's local direction with spread, not normalised (draws two

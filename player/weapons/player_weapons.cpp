@@ -1,5 +1,7 @@
 #include "player/weapons/player_weapons.h"
 
+#include "combat/weapon_effects.h"
+#include "controls/rumble_setting.h"
 #include "engine/anim/animator.h"
 #include "engine/core/data_path.h"
 #include "engine/core/runtime.h"
@@ -8,6 +10,7 @@
 #include "engine/scene/scene_file.h"
 #include "player/weapons/ironsights.h"
 #include "player/weapons/weapon_behavior.h"
+#include "player/weapons/weapon_rumble.h"
 
 namespace kestrel {
 
@@ -417,8 +420,24 @@ int PlayerWeapons::previousWeapon() const {
   return -1;
 }
 
+void PlayerWeapons::rumbleForBlasts() {
+  const WeaponEffects* effects = WeaponEffects::current(runtime());
+  if (!effects) return;
+  const int blasts = effects->blastCount();
+  // Blasts from before the player was here shook nobody.
+  if (seenBlasts_ < 0 || blasts < seenBlasts_) seenBlasts_ = blasts;
+  if (blasts == seenBlasts_) return;
+  seenBlasts_ = blasts;
+  const engine::Transform* eye = cameraTransform();
+  if (!eye) return;
+  const engine::Rumble shake =
+      blastRumble(engine::Vector3::distance(eye->position(), effects->lastBlastPosition()));
+  if (shake.seconds > 0) controls::requestRumble(runtime(), shake);
+}
+
 void PlayerWeapons::update() {
   syncWeaponHostFromBody(host, playerObj.get());
+  rumbleForBlasts();
   const engine::Time& t = time();
   const float now = t.time();
   if (host.inputY > 0) lastForward_ = true;

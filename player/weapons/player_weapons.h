@@ -109,6 +109,8 @@ class PlayerWeapons : public engine::Component, public WeaponInHand {
   bool grenadeUsable(WeaponBehavior* grenade) const;
   int nextWeapon(bool afterDrop) const;
   int previousWeapon() const;
+  // A blast near the player shakes the pad, hurt or not.
+  void rumbleForBlasts();
 
   std::vector<engine::Ref<engine::AudioSource>> aSources_;
   int switchesStarted_ = 0;
@@ -116,6 +118,7 @@ class PlayerWeapons : public engine::Component, public WeaponInHand {
   bool loopPaused_ = false;
   bool deathChecked_ = false;
   bool lastForward_ = false;
+  int seenBlasts_ = -1;
 };
 
 }  // namespace kestrel

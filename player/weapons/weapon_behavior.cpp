@@ -122,6 +122,7 @@ void WeaponBehavior::reflect(engine::TypeBuilder& t) {
   tuningField(t, "useTracers", &WeaponTuning::useTracers);
   tuningField(t, "tracerDist", &WeaponTuning::tracerDist);
   tuningField(t, "tracerDistSwim", &WeaponTuning::tracerDistSwim);
+  tuningField(t, "tracerEvery", &WeaponTuning::tracerEvery);
   tuningField(t, "spawnShell", &WeaponTuning::spawnShell);
   tuningField(t, "shellRBPoolIndex", &WeaponTuning::shellRBPoolIndex);
   tuningField(t, "shellRotateUp", &WeaponTuning::shellRotateUp);

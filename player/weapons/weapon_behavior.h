@@ -5,6 +5,7 @@
 // whole magazines or round by round). Only the selected weapon's object is
 // active, so only it runs.
 
+#include <optional>
 #include <string>
 
 #include "engine/audio/audio_source.h"
@@ -66,6 +67,10 @@ class WeaponBehavior : public engine::Component, public WeaponTuning, public Wea
   void playAltAutoFireSources(double playTime);
   // One tracer along `dir` from the shot origin, through the scene's effects.
   void emitTracers(engine::Vector3 dir);
+  // Where the muzzle shows on screen, as a point of the world camera's view:
+  // the view-model is drawn by its own camera, so the muzzle itself lies
+  // elsewhere in the world's picture.
+  engine::Vector3 tracerStart() const;
 
   // ---- ammunition ----
   engine::TimedRoutine reload();
@@ -117,7 +122,10 @@ class WeaponBehavior : public engine::Component, public WeaponTuning, public Wea
   void modeStep();
   void setUp();
   void fireProjectile(engine::Vector3 dir);
-  void fireHitscan(engine::Vector3 dir);
+  // Where the shot ended: the hit, or the end of its range; none without a direction.
+  std::optional<engine::Vector3> fireHitscan(engine::Vector3 dir);
+  // A streak from the muzzle to `end`; false when the scene draws none here.
+  bool streakTracer(engine::Vector3 end);
   void muzzleFlashStart(float now);
   void ejectShell();
   void muzzleStep(float now, float dt);

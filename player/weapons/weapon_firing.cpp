@@ -1,6 +1,7 @@
 // The firing side of WeaponBehavior: pull and release, firing modes, the
 // gates and the shot schedule, one shot's pellets, spread, kick and hits.
 #include <cmath>
+#include <optional>
 
 #include "combat/hit_dispatch.h"
 #include "combat/object_pool.h"
@@ -8,17 +9,17 @@
 #include "combat/shot_cast.h"
 #include "combat/shot_noise.h"
 #include "combat/weapon_effects.h"
+#include "controls/rumble_setting.h"
 #include "engine/anim/animator.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
 #include "player/weapons/ironsights.h"
 #include "player/weapons/player_weapons.h"
 #include "player/weapons/shell_ejection.h"
 #include "player/weapons/weapon_behavior.h"
-
-#include "combat/object_pool.h"
-#include "player/weapons/shell_ejection.h"
+#include "player/weapons/weapon_rumble.h"
 
 namespace kestrel {
 
@@ -148,6 +149,7 @@ void WeaponBehavior::applyFire(const FireOutcome& outcome) {
   if (!outcome.shot.melee) {
     muzzleFlashStart(t.time());
     if (spawnShell) ejectShell();
+    if (projectilePoolIndex == 0) controls::requestRumble(runtime(), shotRumble(kickUp));
   }
   reportShotNoise(runtime(), transform().position(), t.time(), state.silentShots);
 }
@@ -230,6 +232,7 @@ engine::TimedRoutine WeaponBehavior::runShot(ShotPlan plan) {
   for (int i = 0; i < pellets; ++i) {
     state.direction = transform().rotation() *
                       sprayLocal(*this, state, fireCommand(), fireTrace(), plan.bulletsJustFired);
+    std::optional<Vector3> shotEnd;
     if (projectilePoolIndex != 0) {
       fireProjectile(state.direction);
     } else if (isMelee()) {
@@ -244,9 +247,11 @@ engine::TimedRoutine WeaponBehavior::runShot(ShotPlan plan) {
       if (hit && along != Vector3::zero())
         hitObject(*hit, state.weaponLookDirection + state.direction, false);
     } else {
-      fireHitscan(state.direction);
+      shotEnd = fireHitscan(state.direction);
     }
-    if (useTracers) emitTracers(state.direction);
+    if (useTracers && shotCarriesTracer(tracerEvery, plan.bulletsJustFired) &&
+        !(shotEnd && streakTracer(*shotEnd)))
+      emitTracers(state.direction);
   }
   if (projectilePoolIndex != 0) state.fireHoldTimer = state.fireHoldMult = 0;
 }
@@ -258,13 +263,29 @@ void WeaponBehavior::emitTracers(Vector3 dir) {
                            host()->holdingBreath);
 }
 
-void WeaponBehavior::fireHitscan(Vector3 dir) {
+Vector3 WeaponBehavior::tracerStart() const {
+  const Vector3 muzzle = muzzleFlash ? muzzleFlash->transform().position() : state.origin;
+  const Ironsights* iron = ironsights();
+  const engine::Camera* weaponCamera = iron ? iron->WeapCameraObj.get() : nullptr;
+  const engine::Camera* worldCamera = iron ? iron->mainCamera.get() : nullptr;
+  if (!worldCamera) worldCamera = engine::Camera::main(runtime());
+  if (!weaponCamera || !worldCamera || !weaponCamera->isActiveAndEnabled()) return muzzle;
+  return engine::carryToView(weaponCamera->view(), worldCamera->view(), muzzle);
+}
+
+bool WeaponBehavior::streakTracer(Vector3 end) {
+  if (host()->holdingBreath) return false;  // under water the bubbles show the shot
+  WeaponEffects* effects = WeaponEffects::current(runtime());
+  return effects && effects->playerTracer(tracerStart(), end);
+}
+
+std::optional<Vector3> WeaponBehavior::fireHitscan(Vector3 dir) {
   PlayerWeapons* inv = inventory();
   WeaponHost& h = *host();
   const engine::Transform* cam = inv ? inv->cameraTransform() : nullptr;
   const Vector3 from = cam ? cam->position() : transform().position();
   const Vector3 along = h.dzAiming ? state.weaponLookDirection + dir : dir;
-  if (along.sqrMagnitude() < engine::math::kEpsilon) return;  // no state.direction, no hit
+  if (along.sqrMagnitude() < engine::math::kEpsilon) return std::nullopt;  // no direction, no shot
   engine::Physics physics(runtime());
   const ShotHits shot = castShot(physics, from, along, range, bulletMask, state.liquidMask);
   const std::optional<engine::RaycastHit>& hit = shot.first;
@@ -273,9 +294,11 @@ void WeaponBehavior::fireHitscan(Vector3 dir) {
                             : from;
   const Vector3 aimPoint = hit ? hit->point : from + along.normalized() * 20.0f;
   state.lookDirection = (aimPoint - chest).normalized();
-  if (!hit) return;
+  if (!hit) return from + along.normalized() * range;
+  const Vector3 end = hit->point;  // the hit may destroy what it met
   hitObject(*hit, state.weaponLookDirection + dir, false);
   if (shot.belowWater) hitObject(*shot.belowWater, state.weaponLookDirection + dir, true);
+  return end;
 }
 
 void WeaponBehavior::fireProjectile(Vector3 dir) {

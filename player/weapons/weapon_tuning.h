@@ -78,6 +78,8 @@ struct WeaponTuning {
   float fireVol = 0.9f;
   bool useTracers = false;
   float tracerDist = 3, tracerDistSwim = 1;  // m ahead of the shot origin (behind under water)
+  // A tracer on the first shot of a burst and on every this many after; 0: none.
+  int tracerEvery = 1;
   bool spawnShell = false;
   int shellRBPoolIndex = 2;  // the pool entry of the casings
   float shellRotateUp = 0.25f, shellRotateSide = 0.25f;

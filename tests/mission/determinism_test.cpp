@@ -89,7 +89,7 @@ TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
   const uint64_t gameplay = AdsManager::builtIn() ? 0xc6c449057e798cb4ull : 0xda78a82392ce1c75ull;
   const Case cases[] = {
       {{"Gameplay", 1, 600, true}, gameplay},
-      {{"ShootingRange", 2, 600, false}, 0xf5ca1bd65705258cull},
+      {{"ShootingRange", 2, 600, false}, 0x2d1bf3264cd02b9full},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.run.scene);

@@ -4,6 +4,7 @@
 
 #include "controls/bindings.h"
 #include "controls/look_settings.h"
+#include "controls/rumble_setting.h"
 #include "mission/mobile_input_controller.h"
 #include "tests/player/body/player_rig.h"
 #include "tests/support/temp_dir.h"
@@ -177,6 +178,20 @@ TEST_F(DeviceInput, ThePadShakesWhenThePlayerIsHurtHarderForAHeavierHit) {
   EXPECT_GT(in.lastRumble().seconds, 0.2f);
   run(0.5f);
   EXPECT_EQ(in.rumbleCount(), before + 2) << "no shake without a hit";
+}
+
+TEST_F(DeviceInput, WithRumbleTurnedOffAHitLeavesThePadStill) {
+  Profile::reset();
+  controls::setRumbleEnabled(Profile::store(), false);
+  spawn({0, 0, 0});
+  run(0.2f);
+  auto& in = rt.system<engine::InputSystem>();
+  const int before = in.rumbleCount();
+  const float health = player->hitPoints;
+  player->applyDamage(40);
+  run(2 * kFrame);
+  EXPECT_EQ(in.rumbleCount(), before);
+  EXPECT_LT(player->hitPoints, health) << "the hit itself still lands";
 }
 
 }  // namespace
