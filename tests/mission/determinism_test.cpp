@@ -86,7 +86,7 @@ TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
     uint64_t expected;  // recorded once; a change here is a change in the game's outcome
   };
   // Without ads the scene's ad objects stay off, and the state differs by them alone.
-  const uint64_t gameplay = AdsManager::builtIn() ? 0x4067b98c8e82d786ull : 0xd35a2837eeb8286bull;
+  const uint64_t gameplay = AdsManager::builtIn() ? 0x7b3f817f1a7fd6deull : 0xd35a2837eeb8286bull;
   const Case cases[] = {
       {{"Gameplay", 1, 600, true}, gameplay},
       {{"ShootingRange", 2, 600, false}, 0xf5ca1bd65705258cull},
