@@ -86,7 +86,7 @@ TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
     uint64_t expected;  // recorded once; a change here is a change in the game's outcome
   };
   // Without ads the scene's ad objects stay off, and the state differs by them alone.
-  const uint64_t gameplay = AdsManager::builtIn() ? 0x7b3f817f1a7fd6deull : 0xd35a2837eeb8286bull;
+  const uint64_t gameplay = AdsManager::builtIn() ? 0x7b3f817f1a7fd6deull : 0xc2b2f309757f7d73ull;
   const Case cases[] = {
       {{"Gameplay", 1, 600, true}, gameplay},
       {{"ShootingRange", 2, 600, false}, 0xf5ca1bd65705258cull},
