@@ -59,6 +59,8 @@ void UIMain::awake() {
       {&btnPlay, &UIMain::onPlay}};
   for (const auto& [button, handler] : bindings)
     if (*button) (*button)->onClick.addListener([this, h = handler] { (this->*h)(); });
+  // Free cash comes from videos: a build without ads has none to offer.
+  if (btnFreeCash && !AdsManager::builtIn()) btnFreeCash->gameObject().setActive(false);
   callLater("Defaultpopup", kRatePromptDelay);
 }
 

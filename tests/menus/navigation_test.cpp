@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/ads_manager.h"
 #include "engine/core/log.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
@@ -76,6 +77,24 @@ TEST_F(MenuFixture, NavigationFollowsPressesWithItsBackHistoryAndLabel) {
       if (!s) continue;
       EXPECT_EQ(s->alpha(), static_cast<S>(t) == step.shown ? 1.0f : 0.0f) << t;
     }
+  }
+}
+
+// Free cash is paid by videos: a build without ads (KESTREL_ADS off) leaves its
+// button off the main menu, and its neighbours in place, after a trip to another
+// screen too. This checks whichever build it runs in.
+TEST_F(MenuFixture, TheMainMenuOffersFreeCashOnlyInABuildWithAds) {
+  boot();
+  UIMain& menu = the<UIMain>();
+  ASSERT_TRUE(menu.btnFreeCash && menu.btnDailyBonus && menu.btnPlay);
+  EXPECT_EQ(menu.btnFreeCash->gameObject().name(), "FreeCash");
+  for (int trip = 0; trip < 2; ++trip) {
+    SCOPED_TRACE(trip ? "back from the store" : "as the menu opens");
+    EXPECT_EQ(menu.btnFreeCash->gameObject().activeInHierarchy(), AdsManager::builtIn());
+    EXPECT_TRUE(menu.btnDailyBonus->gameObject().activeInHierarchy());
+    EXPECT_TRUE(menu.btnPlay->gameObject().activeInHierarchy());
+    pressAndSettle(kRoot + "MainMenuScreen/Store");
+    pressAndSettle(kRoot + "StoreScreen/Back");
   }
 }
 
