@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "ads/ads_manager.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/widgets.h"
 #include "menus/first_run_claim.h"
 #include "menus/menu_services.h"
@@ -14,6 +16,36 @@
 namespace kestrel {
 
 using GC = GameConfiguration;
+
+namespace {
+
+bool sameColumn(const engine::RectTransform& a, const engine::RectTransform& b) {
+  return a.anchorMin.x == b.anchorMin.x && a.anchorMin.y == b.anchorMin.y &&
+         a.anchorMax.x == b.anchorMax.x && a.anchorMax.y == b.anchorMax.y &&
+         a.anchoredPosition.x == b.anchoredPosition.x;
+}
+
+// Hides a button of a column stacked from the bottom; the ones above it come
+// down a place, so the column shows no hole.
+void leaveOutOfColumn(engine::GameObject& button) {
+  button.setActive(false);
+  const auto* gone = button.getComponent<engine::RectTransform>();
+  const engine::Transform* parent = button.transform().parent();
+  if (!gone || !parent) return;
+  std::vector<engine::RectTransform*> above;
+  float step = 0;
+  for (engine::Transform* t : parent->children()) {
+    auto* r = t->gameObject().getComponent<engine::RectTransform>();
+    if (!r || r == gone || !sameColumn(*r, *gone)) continue;
+    const float rise = r->anchoredPosition.y - gone->anchoredPosition.y;
+    if (rise <= 0) continue;
+    above.push_back(r);
+    if (step == 0 || rise < step) step = rise;
+  }
+  for (engine::RectTransform* r : above) r->anchoredPosition.y -= step;
+}
+
+}  // namespace
 
 void UIMain::reflect(engine::TypeBuilder& t) {
   t.field("btn_PrivacyPolicy", &UIMain::btnPrivacyPolicy)
@@ -59,6 +91,8 @@ void UIMain::awake() {
       {&btnPlay, &UIMain::onPlay}};
   for (const auto& [button, handler] : bindings)
     if (*button) (*button)->onClick.addListener([this, h = handler] { (this->*h)(); });
+  // Free cash comes from videos: a build without ads has none to offer.
+  if (btnFreeCash && !AdsManager::builtIn()) leaveOutOfColumn(btnFreeCash->gameObject());
   callLater("Defaultpopup", kRatePromptDelay);
 }
 

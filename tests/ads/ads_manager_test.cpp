@@ -18,36 +18,19 @@
 #include "mission/game_controller.h"
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
+#include "tests/ads/simulated_ads.h"
 #include "tests/support/ads_build.h"
 
 namespace kestrel {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-class Ads : public ::testing::Test {
+class Ads : public ::testing::Test, protected test::SimulatedAds {
  protected:
   Ads() {
     Profile::reset();
     registerGameTypes();
   }
   void SetUp() override { KESTREL_SKIP_WITHOUT_ADS_MANAGER(); }
-
-  // A fresh SDK with this script, then the manager.
-  AdsManager& start(engine::SimulatedAdsScript script = {}, bool autoClose = true) {
-    script.autoClose = autoClose;
-    rt.system<engine::AdsSystem>().useScript(script);
-    ads = &rt.activeScene().createObject("AdsManager").addComponent<AdsManager>();
-    ads->AppKey = "test-key";
-    return *ads;
-  }
-  void run(float seconds) {
-    for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5f); ++i) rt.step(kFrame);
-  }
-  engine::SimulatedAdsSdk& sdk() { return rt.system<engine::AdsSystem>().simulated(); }
-
-  engine::Runtime rt;
-  AdsManager* ads = nullptr;
 };
 
 TEST_F(Ads, OneManagerPerRuntimeAndInterstitialsOnlyWhenReady) {
@@ -91,30 +74,10 @@ TEST_F(Ads, RewardReachesEverySubscriberInOrderAndEachRemovesItself) {
 // pays, whether a handler is left over, and that a second request afterwards
 // is paid once, by its own video only.
 TEST_F(Ads, EachRequestIsPaidOnceByItsOwnVideoWhateverTheOutcome) {
-  using engine::AdFill;
-  using engine::RewardedShow;
-  struct Case {
-    const char* name;
-    std::vector<AdFill> loads;
-    std::vector<RewardedShow> shows;
-    bool offered;  // a video was there to ask for
-    int paid;
-  };
-  const std::vector<Case> cases = {
-      {"fill, reward before close", {}, {RewardedShow::RewardBeforeClose}, true, 1},
-      {"reward after close", {}, {RewardedShow::RewardAfterClose}, true, 1},
-      {"closed without reward", {}, {RewardedShow::NoReward}, true, 0},
-      {"show failed", {}, {RewardedShow::Fail}, true, 0},
-      {"no fill", {AdFill::NoFill}, {}, false, 0},
-      {"load failed", {AdFill::LoadError}, {}, false, 0},
-  };
-  for (const Case& c : cases) {
+  for (const test::RewardOutcome& c : test::rewardOutcomes()) {
     SCOPED_TRACE(c.name);
     if (ads) rt.destroyImmediately(ads->gameObject());
-    engine::SimulatedAdsScript script;
-    script.rewardedLoads = c.loads;
-    script.rewardedShows = c.shows;
-    start(script);
+    start(test::scriptFor(c));
     run(1);
     int first = 0, second = 0;
     EXPECT_EQ(ads->requestRewardedVideo([&](const engine::AdsPlacement&) { ++first; }) != 0,

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,34 +19,23 @@
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
 #include "store/cash_packs.h"
+#include "tests/ads/simulated_ads.h"
 #include "tests/support/ads_build.h"
 
 namespace kestrel {
 namespace {
 
 using GC = GameConfiguration;
-constexpr float kFrame = 1.0f / 60.0f;
 
 // One caller in its own scene, with the manager over a scripted SDK.
-struct CallerScene {
-  std::unique_ptr<engine::Runtime> rt = std::make_unique<engine::Runtime>();
-  AdsManager* ads = nullptr;
+struct CallerScene : test::SimulatedAds {
   UIController* hud = nullptr;
   GameController* gc = nullptr;
   CashPacks* packs = nullptr;
   engine::GameObject* noVideo = nullptr;  // the caller's "no video" sign
 
-  explicit CallerScene(const engine::SimulatedAdsScript& script) {
-    engine::SimulatedAdsScript s = script;
-    s.autoClose = true;
-    rt->system<engine::AdsSystem>().useScript(s);
-    ads = &rt->activeScene().createObject("AdsManager").addComponent<AdsManager>();
-    ads->AppKey = "test-key";
-  }
-  engine::GameObject& object(const char* name) { return rt->activeScene().createObject(name); }
-  void run(float seconds) {
-    for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5f); ++i) rt->step(kFrame);
-  }
+  explicit CallerScene(const engine::SimulatedAdsScript& script) { start(script); }
+  engine::GameObject& object(const char* name) { return rt.activeScene().createObject(name); }
 };
 
 struct Caller {
@@ -113,32 +101,12 @@ const std::vector<Caller>& callers() {
 
 TEST(RewardCallers, EveryOutcomePaysEachCallerOnceByItsOwnVideo) {
   KESTREL_SKIP_WITHOUT_ADS_MANAGER();
-  using engine::AdFill;
-  using engine::RewardedShow;
-  struct Outcome {
-    const char* name;
-    std::vector<AdFill> loads;
-    std::vector<RewardedShow> shows;
-    bool offered;  // a video was there when the player asked
-    int paid;
-  };
-  const std::vector<Outcome> outcomes = {
-      {"fill, reward before close", {}, {RewardedShow::RewardBeforeClose}, true, 1},
-      {"reward after close", {}, {RewardedShow::RewardAfterClose}, true, 1},
-      {"closed without reward", {}, {RewardedShow::NoReward}, true, 0},
-      {"show failed", {}, {RewardedShow::Fail}, true, 0},
-      {"no fill", {AdFill::NoFill}, {}, false, 0},
-      {"load failed", {AdFill::LoadError}, {}, false, 0},
-  };
   registerGameTypes();
   for (const Caller& caller : callers()) {
-    for (const Outcome& o : outcomes) {
+    for (const test::RewardOutcome& o : test::rewardOutcomes()) {
       SCOPED_TRACE(std::string(caller.name) + ": " + o.name);
       Profile::reset();
-      engine::SimulatedAdsScript script;
-      script.rewardedLoads = o.loads;
-      script.rewardedShows = o.shows;
-      CallerScene scene(script);
+      CallerScene scene(test::scriptFor(o));
       caller.build(scene);
       scene.run(1);
       caller.press(scene);
@@ -171,7 +139,7 @@ TEST(RewardCallers, WithoutAManagerEachCallerSaysThereIsNoVideo) {
     SCOPED_TRACE(caller.name);
     Profile::reset();
     CallerScene scene({});
-    if (AdsManager::builtIn()) scene.rt->destroyImmediately(scene.ads->gameObject());
+    if (AdsManager::builtIn()) scene.rt.destroyImmediately(scene.ads->gameObject());
     caller.build(scene);
     scene.run(1);
     caller.press(scene);

@@ -2,20 +2,16 @@
 // only: run on its own it has nothing to read.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "engine/platform/settings_store.h"
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
+#include "tests/support/window_run_profile.h"
 
 namespace kestrel {
 namespace {
 
 // grenade_for_a_video.input: mission 1's allowance of 2 and the one grenade the video paid.
 TEST(WindowRun, TheProfileHoldsTheGrantedGrenade) {
-  const char* file = std::getenv("KESTREL_GRENADE_RUN_PROFILE");
-  ASSERT_NE(file, nullptr) << "KESTREL_GRENADE_RUN_PROFILE names the profile the window run left";
-  Profile::use(engine::SettingsStore::openFile(file));
+  ASSERT_NO_FATAL_FAILURE(test_support::openWindowRunProfile());
   EXPECT_EQ(GameConfiguration::getIntegerGameKeyValue("Grenades"), 3);
   Profile::reset();
 }

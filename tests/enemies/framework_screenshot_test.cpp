@@ -2,12 +2,10 @@
 // patrol on its route, then the scripted enemies, and the sign over the follower. Set
 // KESTREL_SHOT_DIR to keep the pictures.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
-#include <cstdlib>
+#include <memory>
 #include <string>
 
-#include "app/game_types.h"
 #include "combat/weapon_effects.h"
 #include "enemies/framework/framework_ai.h"
 #include "enemies/framework/npc_attack.h"
@@ -15,37 +13,19 @@
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
 #include "engine/render/camera.h"
-#include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/ui_system.h"
 #include "mission/game_controller.h"
 #include "player/body/fps_player.h"
 #include "player/body/smooth_mouse_look.h"
 #include "profile/game_configuration.h"
-#include "profile/profile.h"
-#include "tests/support/offscreen_shot.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/offscreen_game.h"
 
 namespace kestrel {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-class CompoundPictures : public ::testing::Test {
+class CompoundPictures : public test_support::OffscreenGame {
  protected:
-  void SetUp() override {
-    Profile::reset();
-    registerGameTypes();
-    std::string error;
-    if (!test_support::OffscreenShot::openWindow(rt, error))
-      GTEST_SKIP() << "no GL context can be made here: " << error;
-    rt.system<engine::UISystem>();
-    if (const char* d = std::getenv("KESTREL_SHOT_DIR"); d && *d) dir = d;
-  }
-  void runFor(float s) {
-    for (int i = 0; i < static_cast<int>(s / kFrame + 0.5f); ++i) rt.step(kFrame);
-  }
   FrameworkAi* character(const char* name) {
     for (FrameworkAi* ai : rt.findObjectsOfType<FrameworkAi>())
       if (ai->gameObject().name() == name) return ai;
@@ -64,18 +44,6 @@ class CompoundPictures : public ::testing::Test {
         std::make_unique<engine::ScriptedInputSource>(std::move(*p.script)));
     runFor(5.0f);
   }
-  void take(const std::string& name, float dt = kFrame) {
-    const std::string path = (dir / name).string();
-    std::string result = "not taken";
-    rt.system<engine::RenderSystem>().requestScreenshot(
-        path, [&result](const std::string& error) { result = error; });
-    for (int i = 0; i < 3 && result == "not taken"; ++i) rt.step(dt);
-    ASSERT_EQ(result, "");
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
-    ASSERT_NE(pixels, nullptr);
-    stbi_image_free(pixels);
-  }
   // On screen, in front of the camera.
   bool inView(engine::Vector3 p) {
     engine::Camera* cam = engine::Camera::main(rt);
@@ -83,10 +51,6 @@ class CompoundPictures : public ::testing::Test {
     return s.z > 0 && s.x > 0 && s.y > 0 && s.x < test_support::OffscreenShot::kWidth &&
            s.y < test_support::OffscreenShot::kHeight;
   }
-
-  engine::Runtime rt;
-  test_support::TempDir temp;
-  std::filesystem::path dir = temp.path();
 };
 
 TEST_F(CompoundPictures, APatrolThenTheScriptedEnemies) {

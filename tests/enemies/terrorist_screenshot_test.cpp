@@ -2,79 +2,42 @@
 // player's eyes, the health bar over the one that was hit, its corpse. Set
 // KESTREL_SHOT_DIR to keep the pictures.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <memory>
 #include <string>
 
-#include "app/game_types.h"
 #include "enemies/terrorist/enemy_locator.h"
 #include "enemies/terrorist/terrorist_controller.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
 #include "engine/render/camera.h"
-#include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/ui/ui_system.h"
 #include "mission/game_controller.h"
 #include "player/body/smooth_mouse_look.h"
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
-#include "tests/support/offscreen_shot.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/offscreen_game.h"
 
 namespace kestrel {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-class MissionPictures : public ::testing::Test {
+class MissionPictures : public test_support::OffscreenGame {
  protected:
-  void SetUp() override {
-    Profile::reset();
-    registerGameTypes();
-    std::string error;
-    if (!test_support::OffscreenShot::openWindow(rt, error))
-      GTEST_SKIP() << "no GL context can be made here: " << error;
-    rt.system<engine::UISystem>();
-    if (const char* d = std::getenv("KESTREL_SHOT_DIR"); d && *d) dir = d;
-  }
-  void TearDown() override {
-    if (pixels) stbi_image_free(pixels);
-  }
-
   void play(const std::string& script) {
     engine::InputScriptParse p = engine::parseInputScript(script, "pictures.input");
     ASSERT_TRUE(p.script) << p.error;
     rt.system<engine::InputSystem>().setSource(
         std::make_unique<engine::ScriptedInputSource>(std::move(*p.script)));
   }
-  void runFor(float s) {
-    for (int i = 0; i < static_cast<int>(s / kFrame + 0.5f); ++i) rt.step(kFrame);
-  }
-  // Saves the next frame as `name` and reads it back.
-  void take(const std::string& name) {
-    const std::string path = (dir / name).string();
-    std::string result = "not taken";
-    rt.system<engine::RenderSystem>().requestScreenshot(
-        path, [&result](const std::string& error) { result = error; });
-    for (int i = 0; i < 3 && result == "not taken"; ++i) rt.step(kFrame);
-    ASSERT_EQ(result, "");
-    if (pixels) stbi_image_free(pixels);
-    int w = 0, h = 0, channels = 0;
-    pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
-    ASSERT_NE(pixels, nullptr);
-    ASSERT_EQ(w, test_support::OffscreenShot::kWidth);
-  }
-  // Pixels in a box round (x, y) (origin bottom left) that are clearly red.
+  // Pixels of the last shot in a box round (x, y) (origin bottom left) that are clearly red.
   int redAround(int x, int y, int half) const {
-    const int w = test_support::OffscreenShot::kWidth, h = test_support::OffscreenShot::kHeight;
     int n = 0;
-    for (int j = std::max(0, y - half); j < std::min(h, y + half); ++j)
-      for (int i = std::max(0, x - half); i < std::min(w, x + half); ++i) {
-        const unsigned char* p = pixels + 4 * ((h - 1 - j) * w + i);
-        n += p[0] > 180 && p[1] < 90 && p[2] < 90;
+    for (int j = std::max(0, y - half); j < std::min(shot.height(), y + half); ++j)
+      for (int i = std::max(0, x - half); i < std::min(shot.width(), x + half); ++i) {
+        const test_support::Rgb c = shot.at(i, j);
+        n += c.r > 180 / 255.0f && c.g < 90 / 255.0f && c.b < 90 / 255.0f;
       }
     return n;
   }
@@ -83,11 +46,6 @@ class MissionPictures : public ::testing::Test {
       if (t->gameObject().name() == name) return t;
     return nullptr;
   }
-
-  engine::Runtime rt;
-  test_support::TempDir temp;
-  std::filesystem::path dir = temp.path();
-  unsigned char* pixels = nullptr;
 };
 
 TEST_F(MissionPictures, TerroristsThenAHealthBarThenACorpse) {

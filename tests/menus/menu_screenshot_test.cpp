@@ -12,8 +12,7 @@
 #include "menus/menu_prompts.h"
 #include "menus/ui_main.h"
 #include "profile/game_configuration.h"
-#include "tests/menus/menu_fixture.h"
-#include "tests/support/offscreen_shot.h"
+#include "tests/menus/menu_shots.h"
 
 namespace kestrel::test {
 namespace {
@@ -25,26 +24,16 @@ Rgb hex(unsigned v) {
   return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f};
 }
 
-class MenuScreenshot : public MenuFixture {
+class MenuScreenshot : public MenuShots {
  protected:
-  void SetUp() override {
-    std::string error;
-    if (!test_support::OffscreenShot::openWindow(*rt, error))
-      GTEST_SKIP() << "no GL context can be made here: " << error;
-  }
+  MenuScreenshot() : MenuShots(KESTREL_MENU_SHOT_DIR) {}
 
-  // Saves the next frame as shots/<name>.png and reads it back.
-  void shoot(const std::string& name) {
-    shot_.take(*rt, kFrame, std::filesystem::path(KESTREL_MENU_SHOT_DIR) / (name + ".png"));
-  }
   void expectColour(int x, int y, Rgb want, const char* what) {
     const test_support::Rgb got = shot_.at(x, y);
     EXPECT_NEAR(got.r, want.r, 0.06f) << what;
     EXPECT_NEAR(got.g, want.g, 0.06f) << what;
     EXPECT_NEAR(got.b, want.b, 0.06f) << what;
   }
-
-  test_support::OffscreenShot shot_;
 };
 
 // Colours of data/scenes/main_menu.json.

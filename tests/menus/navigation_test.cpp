@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ads/ads_manager.h"
 #include "engine/core/log.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
 #include "menus/menu_fade.h"
@@ -76,6 +78,35 @@ TEST_F(MenuFixture, NavigationFollowsPressesWithItsBackHistoryAndLabel) {
       if (!s) continue;
       EXPECT_EQ(s->alpha(), static_cast<S>(t) == step.shown ? 1.0f : 0.0f) << t;
     }
+  }
+}
+
+// Free cash is paid by videos: a build without ads (KESTREL_ADS off) leaves its
+// button off the main menu, after a trip to another screen too, and the column
+// it stood in closes up with no hole. This checks whichever build it runs in.
+TEST_F(MenuFixture, TheMainMenuOffersFreeCashOnlyInABuildWithAds) {
+  boot();
+  UIMain& menu = the<UIMain>();
+  ASSERT_TRUE(menu.btnFreeCash);
+  EXPECT_EQ(menu.btnFreeCash->gameObject().name(), "FreeCash");
+  for (int trip = 0; trip < 2; ++trip) {
+    SCOPED_TRACE(trip ? "back from the store" : "as the menu opens");
+    EXPECT_EQ(menu.btnFreeCash->gameObject().activeInHierarchy(), AdsManager::builtIn());
+    // The column from the top, evenly spaced and every button in it shown.
+    std::vector<std::string> column = {"Store", "MapSelect", "DailyBonus", "Privacy", "RateUs"};
+    if (AdsManager::builtIn()) column.insert(column.begin() + 2, "FreeCash");
+    std::vector<float> centres;
+    for (const std::string& name : column) {
+      engine::GameObject* button = rt->find(kRoot + "MainMenuScreen/" + name);
+      ASSERT_TRUE(button) << name << " shown";
+      centres.push_back(button->getComponent<engine::RectTransform>()->screenRect().center().y);
+    }
+    for (size_t i = 2; i < centres.size(); ++i)
+      EXPECT_NEAR(centres[i - 1] - centres[i], centres[0] - centres[1], 0.5f)
+          << "the gap above " << column[i];
+    EXPECT_GT(centres[0] - centres[1], 0.0f) << "stacked downward";
+    pressAndSettle(kRoot + "MainMenuScreen/Store");
+    pressAndSettle(kRoot + "StoreScreen/Back");
   }
 }
 

@@ -7,24 +7,16 @@
 #include <string>
 
 #include "menus/touch_layout_editor.h"
-#include "tests/menus/menu_fixture.h"
-#include "tests/support/offscreen_shot.h"
+#include "tests/menus/menu_shots.h"
 
 namespace kestrel::test {
 namespace {
 
 using engine::Vector2;
 
-class LayoutEditorShot : public MenuFixture {
+class LayoutEditorShot : public MenuShots {
  protected:
-  void SetUp() override {
-    std::string error;
-    if (!test_support::OffscreenShot::openWindow(*rt, error))
-      GTEST_SKIP() << "no GL context can be made here: " << error;
-  }
-  void take(test_support::OffscreenShot& shot, const std::string& name) {
-    shot.take(*rt, kFrame, std::filesystem::path(KESTREL_MENU_SHOT_DIR) / (name + ".png"));
-  }
+  LayoutEditorShot() : MenuShots(KESTREL_MENU_SHOT_DIR) {}
 };
 
 bool amber(test_support::Rgb c) { return c.r > c.b + 0.15f && c.g > c.b; }
@@ -33,13 +25,13 @@ TEST_F(LayoutEditorShot, TheEditorOnTheDefaultLayoutAndAfterADragAndAPinch) {
   boot();
   pressAndSettle("MenuRoot/MainMenuScreen/Settings");
   test_support::OffscreenShot settings;
-  take(settings, "settings_touch_layout_button");
+  shoot("settings_touch_layout_button", settings);
   const test_support::Rgb button = settings.at(905, 252);
   EXPECT_NEAR(button.b, 0x4c / 255.0f, 0.05f) << "the TOUCH LAYOUT button beside CONTROLS";
 
   press("MenuRoot/SettingsScreen/TouchLayout");
   test_support::OffscreenShot opened;
-  take(opened, "touch_layout_editor");
+  shoot("touch_layout_editor", opened);
   EXPECT_LT(opened.at(640, 700).sum(), 0.6f) << "the dim view above";
   EXPECT_GT(opened.at(180, 180).sum(), 2.0f) << "the stick's knob, bottom left";
   EXPECT_GT(opened.at(1170, 270).sum(), 1.2f) << "the fire button, bottom right";
@@ -56,7 +48,7 @@ TEST_F(LayoutEditorShot, TheEditorOnTheDefaultLayoutAndAfterADragAndAPinch) {
   ASSERT_EQ(the<TouchLayoutEditor>().placementOf(TouchControl::Fire),
             (ControlPlacement{400, 300, 150, 100}));
   test_support::OffscreenShot dragged;
-  take(dragged, "touch_layout_editor_dragged");
+  shoot("touch_layout_editor_dragged", dragged);
   EXPECT_LT(dragged.at(1170, 270).sum(), 0.6f) << "the fire button left its corner";
   EXPECT_GT(dragged.at(400, 300 + 90).sum(), 1.2f) << "the bigger fire button's ring";
   EXPECT_TRUE(amber(dragged.at(400 - 128, 300))) << "the frame round the chosen control";

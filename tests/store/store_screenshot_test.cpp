@@ -14,23 +14,16 @@
 #include "store/cash_packs.h"
 #include "store/ui_store.h"
 #include "store/weapon_store.h"
-#include "tests/menus/menu_fixture.h"
+#include "tests/menus/menu_shots.h"
 #include "tests/support/ads_build.h"
-#include "tests/support/offscreen_shot.h"
 
 namespace kestrel::test {
 namespace {
 
-class StoreScreenshot : public MenuFixture {
+class StoreScreenshot : public MenuShots {
  protected:
-  void SetUp() override {
-    std::string error;
-    if (!test_support::OffscreenShot::openWindow(*rt, error))
-      GTEST_SKIP() << "no GL context can be made here: " << error;
-  }
-  void shoot(const std::string& name) {
-    shot_.take(*rt, kFrame, std::filesystem::path(KESTREL_STORE_SHOT_DIR) / (name + ".png"));
-  }
+  StoreScreenshot() : MenuShots(KESTREL_STORE_SHOT_DIR) {}
+
   // Whether the pixel (origin bottom left) is near #rrggbb.
   bool near(int x, int y, unsigned rgb) const {
     const test_support::Rgb got = shot_.at(x, y);
@@ -47,7 +40,6 @@ class StoreScreenshot : public MenuFixture {
                   static_cast<int>(got.g * 255.0f + 0.5f), static_cast<int>(got.b * 255.0f + 0.5f));
     return out;
   }
-  test_support::OffscreenShot shot_;
 };
 
 TEST_F(StoreScreenshot, WeaponScreenForSaleThePopupAndTheCatalogue) {

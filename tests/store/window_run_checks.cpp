@@ -2,27 +2,19 @@
 // entries only: run on their own they have nothing to read.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "engine/platform/settings_store.h"
 #include "profile/game_configuration.h"
 #include "profile/profile.h"
 #include "store/purchase.h"
+#include "tests/support/window_run_profile.h"
 
 namespace kestrel {
 namespace {
 
 using GC = GameConfiguration;
 
-void openRunProfile(const char* variable) {
-  const char* file = std::getenv(variable);
-  ASSERT_NE(file, nullptr) << variable << " names the profile the window run left";
-  Profile::use(engine::SettingsStore::openFile(file));
-}
-
 // buy_equip_and_play.input: the SMG bought with cash, equipped, mission 1 started.
 TEST(WindowRun, TheProfileHoldsTheBoughtAndEquippedWeapon) {
-  openRunProfile("KESTREL_STORE_RUN_PROFILE");
+  ASSERT_NO_FATAL_FAILURE(test_support::openWindowRunProfile());
   EXPECT_EQ(GC::getIntegerGameKeyValue("SMG"), 1);
   EXPECT_EQ(GC::getIntegerGameKeyValue("selectedWeapon"), 2);
   EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 900);
@@ -34,7 +26,7 @@ TEST(WindowRun, TheProfileHoldsTheBoughtAndEquippedWeapon) {
 // fill_a_pack.input: two videos for pack 1 paid its 2000 cash once and started
 // its counter again.
 TEST(WindowRun, TheProfileHoldsThePaidPack) {
-  openRunProfile("KESTREL_PACK_RUN_PROFILE");
+  ASSERT_NO_FATAL_FAILURE(test_support::openWindowRunProfile());
   EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 1800 + 2000);
   EXPECT_EQ(GC::getIntegerGameKeyValue("pack1"), 0);
   EXPECT_EQ(GC::getIntegerGameKeyValue("pack2"), 0);
