@@ -1,6 +1,7 @@
 // The result screens of UIController and the rewards they pay.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "ads/ads_manager.h"
@@ -10,9 +11,6 @@
 #include "engine/ui/tween.h"
 #include "engine/ui/widgets.h"
 #include "hud/ui_controller.h"
-
-#include <algorithm>
-#include <cstdint>
 #include "profile/game_configuration.h"
 #include "profile/globals.h"
 #include "profile/profile.h"
@@ -72,6 +70,9 @@ engine::TimedRoutine UIController::missionComplete(MissionResult result) {
   ++missionCompleteShown_;
   lastResult_ = result;
   shownTotal_ = 0;
+  // The mission is won now: a game closed during the count-up has been paid
+  // and the next mission unlocked. The panel only shows the sum.
+  payReward(result.total());
   setActive(rewardedgrenade, false);
   setActive(hudParent, false);
   co_await engine::waitSeconds(2);
@@ -111,7 +112,6 @@ engine::TimedRoutine UIController::missionComplete(MissionResult result) {
   if (AdsManager* ads = AdsManager::current(runtime())) ads->showInterstitial();
   growIn(buttonParent.get());
   if (doubleRewardBtn) doubleRewardBtn->interactable = true;
-  payReward(shownTotal_);
   co_await engine::waitFrame();
 }
 

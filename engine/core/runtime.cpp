@@ -41,10 +41,14 @@ void Runtime::dontDestroyOnLoad(GameObject& object) {
 void Runtime::replaceActiveScene(std::unique_ptr<Scene> next) {
   eachSystem([&](System& s) { s.sceneUnloading(*active_); });
   active_->destroyAllNow();
+  eachSystem([](System& s) { s.sceneUnloaded(); });
   active_ = std::move(next);
   time_.levelLoadTime_ = time_.time_;
   // A mission left in slow motion must not slow the next one.
   time_.restoreFixedDeltaTime();
+  // Physics steps fall on the same frames of a scene as in a fresh game, so a
+  // mission played after another plays (and replays) as it does on its own.
+  time_.fixedAccumulator_ = 0;
   active_->setLive(true);
   eachSystem([&](System& s) { s.sceneLoaded(*active_); });
 }

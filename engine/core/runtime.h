@@ -46,6 +46,8 @@ class System {
   virtual void endFrame() {}
   // Before the scene's objects are destroyed.
   virtual void sceneUnloading(Scene&) {}
+  // After the old scene's objects are gone, before the next scene goes live.
+  virtual void sceneUnloaded() {}
   // After a new scene went live.
   virtual void sceneLoaded(Scene&) {}
 

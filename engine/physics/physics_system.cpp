@@ -338,6 +338,10 @@ void PhysicsSystem::writeBack() {
   }
 }
 
+void PhysicsSystem::sceneUnloaded() {
+  if (colliders_.empty() && bodies_.empty()) world_.restartIfEmpty();
+}
+
 void PhysicsSystem::fixedStep(float dt) {
   world_.setFixedTimeStep(dt);
   syncTransforms();

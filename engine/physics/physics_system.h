@@ -22,6 +22,8 @@ class PhysicsSystem : public System {
   explicit PhysicsSystem(Runtime& runtime);
   int order() const override { return -50; }
   void fixedStep(float dt) override;
+  // A world the unloaded scene left empty starts afresh.
+  void sceneUnloaded() override;
 
   PhysicsWorld& world() { return world_; }
   // Pushes transform and layer changes into the world. Queries and steps do

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "engine/core/assert.h"
 #include "engine/physics/internal/world_impl.h"
@@ -131,6 +132,17 @@ std::uint32_t nextWorldId() {
 }  // namespace
 
 Impl::Impl(const WorldDef& def) : worldId(nextWorldId()) {
+  // Process-wide hooks of Bullet; they only act on shapes tagged with a world.
+  gCompoundChildShapePairCallback = &childPairAllowed;
+  gCompoundCompoundChildShapePairCallback = &childPairAllowed;
+  layerMatrix.fill(kAllLayers);
+  gravity = finiteOr(def.gravity, Vector3{0, -9.81f, 0});
+  fixedTimeStep = math::clamp(math::finiteOr(def.fixedTimeStep, 0.02f), 1e-4f, 1.0f);
+  queriesHitTriggers = def.queriesHitTriggers;
+  createSimulation();
+}
+
+void Impl::createSimulation() {
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
@@ -141,14 +153,17 @@ Impl::Impl(const WorldDef& def) : worldId(nextWorldId()) {
   world->setForceUpdateAllAabbs(false);
   filter = std::make_unique<PairFilter>(*this);
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
-  // Process-wide hooks of Bullet; they only act on shapes tagged with a world.
-  gCompoundChildShapePairCallback = &childPairAllowed;
-  gCompoundCompoundChildShapePairCallback = &childPairAllowed;
-  layerMatrix.fill(kAllLayers);
-  gravity = finiteOr(def.gravity, Vector3{0, -9.81f, 0});
   world->setGravity(bt::toBt(gravity));
-  fixedTimeStep = math::clamp(math::finiteOr(def.fixedTimeStep, 0.02f), 1e-4f, 1.0f);
-  queriesHitTriggers = def.queriesHitTriggers;
+}
+
+void Impl::destroySimulation() {
+  if (broadphase) broadphase->getOverlappingPairCache()->setOverlapFilterCallback(nullptr);
+  world.reset();
+  filter.reset();
+  solver.reset();
+  broadphase.reset();
+  dispatcher.reset();
+  config.reset();
 }
 
 Impl::~Impl() {
@@ -513,6 +528,26 @@ void Impl::wakeAroundCollider(const ColliderRec& c) {
 
 PhysicsWorld::PhysicsWorld(const WorldDef& def) : impl_(std::make_unique<Impl>(def)) {}
 PhysicsWorld::~PhysicsWorld() = default;
+
+bool PhysicsWorld::restartIfEmpty() {
+  Impl& w = *impl_;
+  const auto alive = [](const auto& record) { return record.alive; };
+  if (std::any_of(w.colliders.begin(), w.colliders.end(), alive) ||
+      std::any_of(w.bodies.begin(), w.bodies.end(), alive))
+    return false;
+  w.destroySimulation();
+  w.createSimulation();
+  // Slots go out lowest first, as from a new world; generations carry on, so
+  // an id kept from before stays stale.
+  std::sort(w.freeColliders.begin(), w.freeColliders.end(), std::greater<>());
+  std::sort(w.freeBodies.begin(), w.freeBodies.end(), std::greater<>());
+  w.touches.clear();
+  w.pendingContactEnd.clear();
+  w.pendingTriggerEnd.clear();
+  for (auto* events : {&w.contactBegin, &w.contactStay, &w.contactEnd}) events->clear();
+  for (auto* events : {&w.triggerBegin, &w.triggerStay, &w.triggerEnd}) events->clear();
+  return true;
+}
 
 void PhysicsWorld::setGravity(Vector3 g) {
   if (!g.isFinite()) return;

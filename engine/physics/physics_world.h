@@ -55,6 +55,10 @@ class PhysicsWorld {
   bool queriesHitTriggers() const;
   void setLayerCollision(int layerA, int layerB, bool collide);
   bool layersCollide(int layerA, int layerB) const;
+  // With no body or collider left (a scene unloaded), starts the simulation
+  // afresh with the same settings, so the next scene's contacts come in the
+  // order they would in a new world. False, and nothing changes, otherwise.
+  bool restartIfEmpty();
   // One fixed step, then the contact and trigger events of that step.
   void step();
   ContactEvents contactEvents() const;

@@ -271,6 +271,36 @@ TEST_F(ObjectModelTest, NamedOperationsConvertTheirArgument) {
 namespace engine {
 namespace {
 
+// The frames (counted from its scene's start) on which fixed steps ran.
+class FixedSteps : public Component {
+  KESTREL_COMPONENT(FixedSteps)
+
+ public:
+  std::vector<int64_t> frames;
+  int64_t firstFrame = 0;
+
+ protected:
+  void fixedUpdate() override { frames.push_back(time().frameCount() - firstFrame); }
+};
+
+// A mission played after another must step its physics as it would on its own.
+TEST(RuntimeSceneLoad, ANewSceneStepsPhysicsOnTheFramesAFreshGameDoes) {
+  auto stepsOfAScene = [](Runtime& rt) {
+    auto scene = rt.makeScene("Level", 1);
+    FixedSteps& probe = scene->createObject("Probe").addComponent<FixedSteps>();
+    probe.firstFrame = rt.time().frameCount();
+    rt.replaceActiveScene(std::move(scene));
+    for (int i = 0; i < 12; ++i) rt.step(1.0f / 60);
+    return probe.frames;
+  };
+  Runtime fresh;
+  const std::vector<int64_t> expected = stepsOfAScene(fresh);
+  ASSERT_FALSE(expected.empty());
+  Runtime played;
+  for (int i = 0; i < 7; ++i) played.step(1.0f / 60);  // leaves part of a step over
+  EXPECT_EQ(stepsOfAScene(played), expected);
+}
+
 TEST(RuntimeSuspend, ABackgroundWindowHoldsGameTimeButNotFramesOrTheTimeScale) {
   Runtime rt;
   rt.step(0.02f);

@@ -60,6 +60,11 @@ TEST_F(Results, MissionCompleteCountsUpPaysAdvancesThenOffersTheButtons) {
   win({7, 700, 2, 100, 75, 37});
   EXPECT_FALSE(hud->hudParent->activeSelf());
   EXPECT_FALSE(hud->rewardedgrenade->activeSelf()) << "no grenade offer on a result screen";
+  // Paid and unlocked as the mission is won; the panel only shows it.
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500 + 837);
+  EXPECT_EQ(hud->totalRewardEarned, 837);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), 3);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("TotalLevelClear"), 4);
 
   until(1.9f);
   EXPECT_FALSE(hud->missionCompleteParent->activeSelf());
@@ -105,7 +110,6 @@ TEST_F(Results, MissionCompleteCountsUpPaysAdvancesThenOffersTheButtons) {
   EXPECT_LT(shown(), 837);
   until(8.6f);
   EXPECT_EQ(shown(), 837);
-  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500) << "nothing paid before the end";
   EXPECT_FALSE(hud->buttonParent->activeSelf());
   EXPECT_EQ(sdk().overlay().kind, engine::AdsOverlayKind::None);
 
@@ -115,10 +119,8 @@ TEST_F(Results, MissionCompleteCountsUpPaysAdvancesThenOffersTheButtons) {
                                                         : engine::AdsOverlayKind::None);
   EXPECT_TRUE(hud->buttonParent->activeSelf());
   EXPECT_TRUE(hud->doubleRewardBtn->interactable);
-  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500 + 837);
-  EXPECT_EQ(hud->totalRewardEarned, 837);
+  EXPECT_EQ(GC::getIntegerGameKeyValue("Dollars"), 500 + 837) << "the count-up paid nothing more";
   EXPECT_EQ(GC::getIntegerGameKeyValue("SelectedLevel"), 3);
-  EXPECT_EQ(GC::getIntegerGameKeyValue("TotalLevelClear"), 4);
 
   // The double reward pays once, however often it is asked for.
   hud->doubleReward();

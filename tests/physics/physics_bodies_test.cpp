@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/physics/physics_world.h"
 #include "tests/physics/physics_test_util.h"
 
@@ -426,6 +428,61 @@ TEST(PhysicsBodies, BouncinessCombines) {
     }
     EXPECT_EQ(highestAfterLanding > 1.0f, c.bounces) << c.what;
   }
+}
+
+// Boxes dropped in a loose pile: what each step did, to the bit, with the
+// colliders of each new contact by slot.
+std::vector<float> pileTrace(PhysicsWorld& world) {
+  floor(world);
+  std::vector<BodyId> boxes;
+  for (int i = 0; i < 6; ++i)
+    boxes.push_back(
+        unitBox(world, {0.3f * static_cast<float>(i % 3), 1 + 1.1f * i, 0.2f * i}, BodyDef{}).body);
+  std::vector<float> trace;
+  for (int step = 0; step < 90; ++step) {
+    world.step();
+    for (const ContactEvent& e : world.contactEvents().begin) {
+      trace.push_back(static_cast<float>(e.colliderA.index1));
+      trace.push_back(static_cast<float>(e.colliderB.index1));
+    }
+    for (BodyId b : boxes) {
+      const Vector3 p = world.bodyPosition(b);
+      trace.insert(trace.end(), {p.x, p.y, p.z});
+    }
+  }
+  return trace;
+}
+
+TEST(PhysicsBodies, AWorldEmptiedByAnUnloadRunsTheNextSceneAsANewWorldWould) {
+  PhysicsWorld fresh;
+  const std::vector<float> expected = pileTrace(fresh);
+
+  PhysicsWorld used;
+  used.setGravity({0, -9.81f, 0.5f});
+  used.setLayerCollision(3, 4, false);
+  std::vector<ColliderId> statics;
+  std::vector<BodyWithCollider> bodies;
+  for (int i = 0; i < 12; ++i) {
+    statics.push_back(staticBox(used, {2.0f * i, 0, 0}, {1, 1, 1}));
+    bodies.push_back(unitBox(used, {2.0f * i, 2, 0}, BodyDef{}));
+  }
+  stepFor(used, 1);
+  for (const BodyWithCollider& b : bodies) {
+    used.destroyCollider(b.collider);
+    used.destroyBody(b.body);
+  }
+  for (std::size_t i = 1; i < statics.size(); ++i) used.destroyCollider(statics[i]);
+  EXPECT_FALSE(used.restartIfEmpty()) << "a collider is still there";
+  EXPECT_TRUE(used.isValid(statics[0]));
+  used.destroyCollider(statics[0]);
+  ASSERT_TRUE(used.restartIfEmpty());
+  EXPECT_EQ(used.gravity(), (Vector3{0, -9.81f, 0.5f})) << "settings carry on";
+  EXPECT_FALSE(used.layersCollide(3, 4));
+  EXPECT_FALSE(used.isValid(bodies[0].collider)) << "old ids stay stale";
+
+  used.setGravity({0, -9.81f, 0});
+  used.setLayerCollision(3, 4, true);
+  EXPECT_EQ(pileTrace(used), expected);
 }
 
 }  // namespace

@@ -119,6 +119,9 @@ struct PhysicsWorld::Impl {
 
   explicit Impl(const WorldDef& def);
   ~Impl();
+  // The Bullet objects below, made with the world's settings, and taken down.
+  void createSimulation();
+  void destroySimulation();
 
   // Lookup; null when the id is null or stale. An id of another world is a programmer error.
   ColliderRec* collider(ColliderId id);
