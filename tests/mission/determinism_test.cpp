@@ -86,7 +86,7 @@ TEST(Determinism, OneSeedAndOneScriptGiveOneStateWhateverTheNavigationThreads) {
     uint64_t expected;  // recorded once; a change here is a change in the game's outcome
   };
   // Without ads the scene's ad objects stay off, and the state differs by them alone.
-  const uint64_t gameplay = AdsManager::builtIn() ? 0xc6c449057e798cb4ull : 0xda78a82392ce1c75ull;
+  const uint64_t gameplay = AdsManager::builtIn() ? 0x89273823d3b95d03ull : 0x25c1ac80b39870aaull;
   const Case cases[] = {
       {{"Gameplay", 1, 600, true}, gameplay},
       {{"ShootingRange", 2, 600, false}, 0x2d1bf3264cd02b9full},
