@@ -4,11 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "autoplay/bot_sight.h"
 #include "autoplay/bot_view.h"
-#include "combat/character_damage.h"
-#include "enemies/framework/framework_ai.h"
-#include "enemies/scripted/enemy_base.h"
-#include "enemies/terrorist/terrorist_controller.h"
 #include "engine/nav/nav_system.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/canvas.h"
@@ -40,37 +37,24 @@ constexpr int kFramesBetweenPresses = 15;
 // Beyond this a pistol's spread wastes the magazine: close in first.
 constexpr float kFireRange = 18.0f;  // m
 constexpr float kCloseRange = 9.0f;  // m: near enough, stand and shoot
-constexpr int kFramesBetweenReloads = 150;
+// One this far above the body's centre stands where the floor may not go (a lookout up on a
+// roof): he is shot from where he shows, from farther off, and not walked up to.
+constexpr float kAbove = 1.5f;         // m
+constexpr float kFireUpRange = 35.0f;  // m
 constexpr int kFramesBetweenPlans = 30;
+using bot::kFingerCrouch;
 using bot::kFingerFire;
 using bot::kFingerLook;
 using bot::kFingerTap;
 using bot::kFingerThrow;
 // Heights above a character's feet a shot can aim at: chest first, then head and hips.
 constexpr float kAimHeights[] = {1.25f, 1.6f, 0.9f};
-
-// The characters that fight the player, wherever they stand, with their feet.
-std::vector<engine::GameObject*> hostiles(engine::Runtime& runtime) {
-  std::vector<engine::GameObject*> out;
-  for (TerroristController* t : runtime.findObjectsOfType<TerroristController>())
-    if (!t->dead) out.push_back(&t->gameObject());
-  for (EnemyBase* e : runtime.findObjectsOfType<EnemyBase>())
-    if (!e->isDead) out.push_back(&e->gameObject());
-  for (FrameworkAi* ai : runtime.findObjectsOfType<FrameworkAi>()) {
-    const CharacterDamage* body = ai->CharacterDamageComponent.get();
-    // Faction 1 is the player's side.
-    if (ai->factionNum != 1 && (!body || !body->isDead())) out.push_back(&ai->gameObject());
-  }
-  return out;
-}
-
-bool belongsTo(engine::GameObject* part, engine::GameObject* character) {
-  for (engine::GameObject* o = part; o;
-       o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
-    if (o == character) return true;
-  }
-  return false;
-}
+// How far from the aim point a shot may stray at the distances fought at, and how many of
+// the rays to it and around it must reach him before the rounds are worth it from afar.
+constexpr float kStray = 0.12f;  // m
+constexpr int kRaysAround = 5, kWorthFromAfar = 4;
+// Nearer than this the spread no longer matters: he is shot at whatever shows.
+constexpr float kPointBlank = 5.0f;  // m
 
 engine::GameObject* shown(engine::Runtime& runtime, const char* path) {
   return bot::shown(runtime, path);
@@ -113,26 +97,47 @@ std::optional<AutoplayBot::Target> AutoplayBot::visibleEnemy(Vector3 eye) const 
 }
 
 std::vector<AutoplayBot::Target> AutoplayBot::visibleEnemies(Vector3 eye) const {
+  if (seenFrame_ == frame_) return seen_;
   engine::Physics physics(runtime_);
-  const engine::LayerMask sight = engine::Physics::kDefaultRaycastLayers & ~engine::layerBit(11) &
-                                  ~engine::layerBit(20) & ~engine::layerBit(31);
+  const auto reaches = [&](Vector3 point, const engine::GameObject* enemy) {
+    const Vector3 towards = point - eye;
+    const float distance = towards.magnitude();
+    if (distance < 0.1f) return false;
+    auto hit = physics.raycast(eye, towards / distance, distance + 0.5f, bot::sightLayers(),
+                               engine::QueryTriggers::Ignore);
+    return hit && bot::belongsTo(hit->gameObject.get(), enemy);
+  };
   std::vector<Target> seen;
-  for (engine::GameObject* enemy : hostiles(runtime_)) {
+  for (engine::GameObject* enemy : bot::hostiles(runtime_)) {
     const Vector3 feet = enemy->transform().position();
     if (Vector3::distance(feet, eye) > kSightRange) continue;
+    std::optional<Target> best;
     for (float height : kAimHeights) {
       const Vector3 point = feet + Vector3{0, height, 0};
-      const Vector3 towards = point - eye;
-      const float distance = towards.magnitude();
-      if (distance < 0.1f) continue;
-      auto hit = physics.raycast(eye, towards / distance, distance + 0.5f, sight,
-                                 engine::QueryTriggers::Ignore);
-      if (!hit || !belongsTo(hit->gameObject.get(), enemy)) continue;
-      seen.push_back(Target{point, feet, distance});
-      break;
+      if (!reaches(point, enemy)) continue;
+      const Vector3 along = (point - eye).normalized();
+      const Vector3 side = Vector3::cross(along, Vector3::up()).normalized() * kStray;
+      const Vector3 up = Vector3::cross(side, along).normalized() * kStray;
+      int clearance = 1;
+      for (Vector3 off : {side, side * -1.0f, up, up * -1.0f})
+        if (reaches(point + off, enemy)) ++clearance;
+      if (!best || clearance > best->clearance)
+        best = Target{point, feet, Vector3::distance(point, eye), enemy, clearance};
+      if (clearance == kRaysAround) break;
     }
+    if (best) seen.push_back(*best);
   }
+  seenFrame_ = frame_;
+  seen_ = seen;
   return seen;
+}
+
+bool AutoplayBot::onTarget(Vector3 eye, const engine::GameObject& character) const {
+  const Vector3 forward = runtime_.findWithTag("MainCamera")->transform().forward();
+  engine::Physics physics(runtime_);
+  auto hit =
+      physics.raycast(eye, forward, kSightRange, bot::sightLayers(), engine::QueryTriggers::Ignore);
+  return hit && bot::belongsTo(hit->gameObject.get(), &character);
 }
 
 bool AutoplayBot::readMap(engine::InputFrame& out) {
@@ -158,12 +163,8 @@ bool AutoplayBot::readMap(engine::InputFrame& out) {
 std::optional<Vector3> AutoplayBot::knownEnemy(Vector3 feet) const {
   // Those the level's map marks, where their marks stand.
   std::optional<Vector3> nearest;
-  for (engine::GameObject* enemy : hostiles(runtime_)) {
-    const auto* mark = enemy->getComponent<engine::MapIcon>();
-    if (!mark || !mark->icon()) continue;
-    const Vector3 at = enemy->transform().position();
+  for (Vector3 at : bot::markedEnemies(runtime_))
     if (!nearest || Vector3::distance(at, feet) < Vector3::distance(*nearest, feet)) nearest = at;
-  }
   return nearest;
 }
 
@@ -190,7 +191,8 @@ void AutoplayBot::turn(float yaw, float pitch, engine::InputFrame& out) {
 }
 
 void AutoplayBot::aimAndFire(Vector3 aimPoint, float distance, bool mayFire, Vector3 eye,
-                             engine::InputFrame& out, float halfWidth) {
+                             engine::InputFrame& out, const engine::GameObject* character,
+                             float halfWidth) {
   engine::GameObject* camera = runtime_.findWithTag("MainCamera");
   const Vector3 forward = camera->transform().forward();
   const Vector3 wanted = aimPoint - eye;
@@ -200,12 +202,11 @@ void AutoplayBot::aimAndFire(Vector3 aimPoint, float distance, bool mayFire, Vec
 
   // Within the target's width (a torso's by default), as seen from here.
   const float tolerance = std::max(0.6f, std::atan2(halfWidth, distance) * kRadToDeg);
-  const auto ammo = ammoShown();
-  const bool loaded = !ammo || ammo->first > 0;
   if (trigger_.down) {
     lift(trigger_, kFingerFire, out);
-  } else if (loaded && mayFire && std::fabs(yawError) < tolerance &&
-             std::fabs(pitchError) < tolerance && frame_ - lastFire_ >= kFramesBetweenPresses) {
+  } else if (loaded() && mayFire && std::fabs(yawError) < tolerance &&
+             std::fabs(pitchError) < tolerance && frame_ - lastFire_ >= kFramesBetweenPresses &&
+             (!character || onTarget(eye, *character))) {
     if (engine::GameObject* fire = shown(runtime_, "HUD/HudPanel/FireButton")) {
       press(trigger_, kFingerFire, centreOf(*fire), out);
       lastFire_ = frame_;
@@ -215,13 +216,29 @@ void AutoplayBot::aimAndFire(Vector3 aimPoint, float distance, bool mayFire, Vec
 }
 
 void AutoplayBot::fight(const Target& target, Vector3 eye, Vector3 feet, engine::InputFrame& out) {
+  const bool above =
+      target.feet.y > feet.y + kAbove &&
+      runtime_.system<engine::NavSystem>().mesh().findPath(feet, target.feet).status !=
+          engine::NavPathStatus::Complete;
+  // One who shows little over his cover is closed in on: nearer, a shot strays less and the
+  // angle over the cover opens.
+  const bool poorShot =
+      target.clearance < kWorthFromAfar && target.distance > kPointBlank && !above;
   bool approaching = false;
-  if (target.distance > kCloseRange) {
+  if ((target.distance > kCloseRange && !above) || poorShot) {
     goal_ = target.feet;
     approaching = steer(feet, runtime_.findWithTag("MainCamera")->transform().forward(), out);
   }
-  const bool inRange = target.distance <= kFireRange || !approaching;
-  aimAndFire(target.aimPoint, target.distance, inRange, eye, out);
+  const bool inRange =
+      (target.distance <= (above ? kFireUpRange : kFireRange) && !poorShot) || !approaching;
+  aimAndFire(target.aimPoint, target.distance, inRange, eye, out, target.character);
+  // Standing to shoot, it kneels: less of it shows to those who shoot back.
+  if (!approaching && !croucher_.down) {
+    if (engine::GameObject* button = shown(runtime_, "HUD/HudPanel/CrouchButton"))
+      press(croucher_, kFingerCrouch, centreOf(*button), out);
+  } else if (approaching) {
+    lift(croucher_, kFingerCrouch, out);
+  }
 }
 
 bool AutoplayBot::steer(Vector3 feet, Vector3 forward, engine::InputFrame& out) {
@@ -337,7 +354,8 @@ void AutoplayBot::poll(const engine::InputClock& clock, engine::InputFrame& out)
   const std::pair<int, const Finger*> fingers[] = {{kFingerTap, &tapper_},
                                                    {kFingerLook, &looker_},
                                                    {kFingerFire, &trigger_},
-                                                   {kFingerThrow, &thrower_}};
+                                                   {kFingerThrow, &thrower_},
+                                                   {kFingerCrouch, &croucher_}};
   for (auto [id, finger] : fingers) {
     const bool reported = std::any_of(out.touches.begin(), out.touches.end(),
                                       [id = id](const auto& t) { return t.fingerId == id; });
@@ -354,6 +372,8 @@ void AutoplayBot::decide(engine::InputFrame& out) {
   }
   if (tapWhenShown("HUD/LevelStartPanel/StartButton", out)) return;
   if (tapWhenShown("HUD/HintPanel/GotIt", out)) return;
+  // Mission 5 teaches the flash-bang to one who lost it there: read and put away.
+  if (tapWhenShown("HUD/FlashBangInstructions/GotIt", out)) return;
   // The map covers the HUD while it is open, so it is looked for before the fire button.
   if (mapAsked_ >= 0 && readMap(out)) return;
   if (!shown(runtime_, "HUD/HudPanel/FireButton")) return;
@@ -366,24 +386,19 @@ void AutoplayBot::decide(engine::InputFrame& out) {
   // The body's centre, about a metre above the ground it stands on.
   const Vector3 feet = body->transform().position();
 
-  if (const auto ammo = ammoShown(); ammo && ammo->first == 0 && ammo->second > 0 &&
-                                     frame_ - lastReload_ >= kFramesBetweenReloads) {
-    if (tapWhenShown("HUD/HudPanel/ReloadButton", out)) {
-      lastReload_ = frame_;
-      return;
-    }
-  }
-
   // A tap of fire is down for one frame.
   if (trigger_.down && frame_ > lastFire_) lift(trigger_, kFingerFire, out);
-  if (throwAtGroup(eye, out)) return;
+  const auto target = visibleEnemy(eye);
+  if (throwStarted_ < 0 && tendAmmo(target.has_value(), out)) return;
+  if (throwAtGroup(eye, feet, out)) return;
   if (playObjective(eye, feet, out)) return;
-  if (const auto target = visibleEnemy(eye)) {
+  if (target) {
     lastSeen_ = target->aimPoint;
     fight(*target, eye, feet, out);
     return;
   }
   if (trigger_.down) lift(trigger_, kFingerFire, out);
+  lift(croucher_, kFingerCrouch, out);
   if (!ladder_) {
     goal_ = knownEnemy(feet);
     if (!goal_) goal_ = lastSeen_;

@@ -5,10 +5,12 @@
 // level's map (where its enemies are marked) and the characters in its line of sight. It
 // walks on the level's navigation mesh toward the nearest enemy it knows of (up a ladder of the
 // level where the mesh cannot reach), turns to face the nearest one it can see, closes in and
-// shoots it, reloading when the magazine shows empty. Where the level has an objective it
-// plays that first: it breaks the pipes once the hostages burn, or carries the bomb to the
-// site, plants it and runs clear; it fights on the way only those who come close. A group of
-// enemies gets a grenade, or a flash-bang where the HUD offers one.
+// shoots it once its crosshair is on him, closing in on one who shows little over his cover.
+// It reloads when the magazine shows empty, or low with no one in sight, and takes the next
+// gun when the first is dry. Where the level has an objective it plays that first: it breaks
+// the pipes once the hostages burn, or carries the bomb to the site, plants it and runs
+// clear; it fights on the way only those who come close. A group behind cover gets a
+// grenade, and the room it pushes into a flash-bang, where the HUD offers them.
 
 #include <optional>
 
@@ -31,6 +33,10 @@ class AutoplayBot final : public engine::InputSource {
     engine::Vector3 aimPoint;
     engine::Vector3 feet;
     float distance = 0;  // m from the eye
+    const engine::GameObject* character = nullptr;
+    // Of the rays to the aim point and around it, as far as a shot strays, those that reach
+    // him; all of them when he stands in the open.
+    int clearance = 0;
   };
 
  private:
@@ -53,6 +59,8 @@ class AutoplayBot final : public engine::InputSource {
   // while that takes the frame's touches.
   bool readMap(engine::InputFrame& out);
   std::optional<Target> visibleEnemy(engine::Vector3 eye) const;
+  // True when the crosshair's line from the eye meets `character` first.
+  bool onTarget(engine::Vector3 eye, const engine::GameObject& character) const;
   std::optional<engine::Vector3> knownEnemy(engine::Vector3 feet) const;
   // Drags the look finger so the view turns by `yaw` and `pitch` degrees (right, up).
   void turn(float yaw, float pitch, engine::InputFrame& out);
@@ -69,17 +77,24 @@ class AutoplayBot final : public engine::InputSource {
   void lift(Finger& finger, int id, engine::InputFrame& out);
   // Magazine rounds and reserve as the HUD shows them; none when it shows nothing readable.
   std::optional<std::pair<int, int>> ammoShown() const;
-  // Turns toward `aimPoint` and taps fire when the view is within `halfWidth` (m) of it and a
-  // round is loaded.
+  // Turns toward `aimPoint` and taps fire when the view is within `halfWidth` (m) of it, a
+  // round is loaded and, with a `character` to hit, the line of fire meets him.
   void aimAndFire(engine::Vector3 aimPoint, float distance, bool mayFire, engine::Vector3 eye,
-                  engine::InputFrame& out, float halfWidth = 0.22f);
+                  engine::InputFrame& out, const engine::GameObject* character,
+                  float halfWidth = 0.22f);
+  // Reloads and changes guns as the magazine read-out asks: true when it took the frame.
+  bool tendAmmo(bool enemyInSight, engine::InputFrame& out);
+  bool loaded() const;
+  // True on a level won by its objective (hostages, bomb), not by the last kill.
+  bool objectiveLevel() const;
   // The level's objective, while one is open: true when it took this frame.
   bool playObjective(engine::Vector3 eye, engine::Vector3 feet, engine::InputFrame& out);
   bool playHostages(engine::Vector3 eye, engine::Vector3 feet, engine::InputFrame& out);
   bool playBomb(engine::Vector3 feet, engine::InputFrame& out);
-  // A grenade (or a flash-bang) lobbed at a group in sight: true while the throw takes the
-  // frame.
-  bool throwAtGroup(engine::Vector3 eye, engine::InputFrame& out);
+  // A grenade lobbed at a group behind cover, or a flash-bang into where it goes next: true
+  // while the throw takes the frame.
+  bool throwAtGroup(engine::Vector3 eye, engine::Vector3 feet, engine::InputFrame& out);
+  bool startThrow(engine::Vector3 eye, engine::Vector3 feet, engine::InputFrame& out);
   std::vector<Target> visibleEnemies(engine::Vector3 eye) const;
 
   engine::Runtime& runtime_;
@@ -101,12 +116,21 @@ class AutoplayBot final : public engine::InputSource {
   engine::Vector3 heading_;
   // The bomb: where it was picked up (the way back out) and where it was planted.
   std::optional<engine::Vector3> pickedUpAt_, plantedAt_;
-  // A throw in hand: the frame the grenade button went down, and where to.
+  // A throw in hand: the frame the grenade button went down, how long it is held (the
+  // longer, the farther it flies), and where to.
   std::int64_t throwStarted_ = -1, lastThrow_ = -100000;
+  int throwHoldFrames_ = 0;
+  float throwPitch_ = 0;
   engine::Vector3 throwAt_;
   bool flashThrow_ = false;
+  // The main gun's magazine stayed empty after a reload: the next gun is in hand, and the
+  // read-out (which shows the main gun) no longer tells its rounds.
+  bool mainGunDry_ = false, reloadedEmpty_ = false;
+  // What is in sight, looked for once a frame.
+  mutable std::int64_t seenFrame_ = -1;
+  mutable std::vector<Target> seen_;
   int pipeShots_ = 0;  // fire presses at the hostage level's pipes
-  Finger thrower_;
+  Finger thrower_, croucher_;
 };
 
 }  // namespace kestrel

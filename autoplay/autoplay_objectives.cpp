@@ -51,12 +51,16 @@ Vector3 floorNear(engine::Runtime& runtime, Vector3 point) {
 
 }  // namespace
 
-bool AutoplayBot::playObjective(Vector3 eye, Vector3 feet, engine::InputFrame& out) {
-  const bool hostages = !runtime_.findObjectsOfType<HostageLevelController>().empty();
-  bool bomb = false;
+bool AutoplayBot::objectiveLevel() const {
+  if (!runtime_.findObjectsOfType<HostageLevelController>().empty()) return true;
   for (PlayerTriggerController* zone : runtime_.findObjectsOfType<PlayerTriggerController>())
-    bomb = bomb || (zone->isPlantBombLevel && !zone->isHostageLevel);
-  if (!hostages && !bomb) return false;
+    if (zone->isPlantBombLevel && !zone->isHostageLevel) return true;
+  return false;
+}
+
+bool AutoplayBot::playObjective(Vector3 eye, Vector3 feet, engine::InputFrame& out) {
+  if (!objectiveLevel()) return false;
+  const bool hostages = !runtime_.findObjectsOfType<HostageLevelController>().empty();
   // Someone close is answered first: the objective is no use to a dead player. The last
   // enemy is left standing, as the HUD counts them: his fall would end the mission before
   // the objective does.
@@ -64,7 +68,7 @@ bool AutoplayBot::playObjective(Vector3 eye, Vector3 feet, engine::InputFrame& o
       threat && threat->distance < bot::kThreatRange &&
       bot::numberShown(runtime_, "HUD/HudPanel/Enemies/Value") != 1) {
     lastSeen_ = threat->aimPoint;
-    aimAndFire(threat->aimPoint, threat->distance, true, eye, out);
+    aimAndFire(threat->aimPoint, threat->distance, true, eye, out, threat->character);
     return true;
   }
   if (trigger_.down) lift(trigger_, bot::kFingerFire, out);
@@ -94,7 +98,7 @@ bool AutoplayBot::playHostages(Vector3 eye, Vector3 feet, engine::InputFrame& ou
       const Vector3 at =
           inView[(pipeShots_ / kShotsPerPipe) % inView.size()]->transform().position();
       const int before = firePresses_;
-      aimAndFire(at, Vector3::distance(at, eye), true, eye, out, kPipeHalfWidth);
+      aimAndFire(at, Vector3::distance(at, eye), true, eye, out, nullptr, kPipeHalfWidth);
       pipeShots_ += firePresses_ - before;
       return true;
     }

@@ -12,8 +12,10 @@
 namespace kestrel::bot {
 
 inline constexpr float kRadToDeg = 57.29578f;
-// The bot's fingers: one taps buttons, one drags the look, one holds fire, one the grenade.
-inline constexpr int kFingerTap = 1, kFingerLook = 2, kFingerFire = 3, kFingerThrow = 4;
+// The bot's fingers: one taps buttons, one drags the look, one holds fire, one the grenade,
+// one the crouch.
+inline constexpr int kFingerTap = 1, kFingerLook = 2, kFingerFire = 3, kFingerThrow = 4,
+                     kFingerCrouch = 5;
 // Nearer than this an enemy is fought even on the way to an objective.
 inline constexpr float kThreatRange = 9.0f;  // m
 

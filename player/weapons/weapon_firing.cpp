@@ -43,9 +43,12 @@ void WeaponBehavior::fireOnReleaseStep() {
     return;
   const bool offhand =
       inv && inv->offhandThrowActive && inv->GrenadeWeaponBehaviorComponent.get() == this;
-  // During an off-hand throw the grenade button is the trigger.
-  const bool held = offhand ? h.grenadeHold : h.fireHold;
-  if (offhand && !h.grenadeHold && inv) inv->pullGrenadeState = false;
+  // During an off-hand throw the grenade button is the trigger. A hold let go before the
+  // grenade reached the hand still pulls it once: otherwise it would stay in hand for good,
+  // unthrown, with the gun put away and the count already spent.
+  const bool pullAsked = offhand && inv->pullGrenadeState && !state.fireOnReleaseState;
+  const bool held = offhand ? h.grenadeHold || pullAsked : h.fireHold;
+  if (offhand && !h.grenadeHold && !pullAsked) inv->pullGrenadeState = false;
 
   if (held && !state.releaseAnimState && now - state.releaseTimer >= fireRate + releaseTime) {
     if (maxHoldTime > 0) {

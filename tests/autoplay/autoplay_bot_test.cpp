@@ -12,10 +12,11 @@
 namespace kestrel {
 namespace {
 
-AutoplayResult play(int mission, float timeLimit) {
+AutoplayResult play(int mission, float timeLimit, const char* setKey = nullptr) {
   Profile::reset();
   registerGameTypes();
   GameConfiguration::checkForDefaultValues();
+  if (setKey) GameConfiguration::setIntegerGameKeyValue(setKey, 1);
   engine::Runtime rt;
   rt.system<engine::UISystem>();
   auto& scenes = rt.system<engine::SceneManager>();
@@ -37,6 +38,17 @@ TEST(AutoplayBot, WinsTheRooftopAndPlaysItAgainTheSameWay) {
   EXPECT_EQ(again.kills, first.kills);
   EXPECT_EQ(again.shotsFired, first.shotsFired);
   EXPECT_EQ(again.health, first.health);
+}
+
+// A player who lost the warehouse once is shown the flash-bang's lesson over the HUD there:
+// the bot puts it away and plays on, as in the back-to-back run after a loss.
+TEST(AutoplayBot, ReadsTheFlashBangLessonAndWinsTheWarehouse) {
+  float limit = 0;
+  ASSERT_EQ(missionTimeLimit(5, limit), "");
+  const AutoplayResult r = play(5, limit, "isLevel5FailedOnce");
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(r.won) << describeResult(5, r);
+  EXPECT_GT(r.shotsFired, 0);
 }
 
 TEST(AutoplayBot, AMissionNotWonInTimeIsLost) {

@@ -199,6 +199,36 @@ TEST(GrenadeThrow, AFullHoldGivesTheShortestFuseAndReturnsToTheGunInHand) {
   EXPECT_FALSE(rig.inventory->offhandThrowActive);
 }
 
+// A quick tap of the grenade button, or a flash-bang armed and let go at once, ends the hold
+// before the grenade is in hand; it must still leave the hand and give the gun back.
+TEST(GrenadeThrow, AHoldLetGoBeforeTheGrenadeIsInHandStillThrowsAndTheGunFiresAgain) {
+  for (float hold : {1.0f / 60, 0.1f, 0.25f}) {
+    ArsenalRig rig;
+    ThrowRecord& thrown = installProjectiles(rig);
+    rig.begin(2);
+    rig.settle();
+    rig.host().grenadeHold = true;
+    rig.run(hold);
+    rig.host().grenadeHold = false;
+    rig.run(2.0f);
+    EXPECT_EQ(thrown.count, 1) << hold;
+    EXPECT_EQ(rig.grenade->ammo, 1) << hold;
+    EXPECT_EQ(rig.inHand(), rig.rifle) << hold;
+    EXPECT_FALSE(rig.inventory->offhandThrowActive) << hold;
+    rig.host().fireHold = true;
+    rig.run(0.5f);
+    rig.host().fireHold = false;
+    EXPECT_GT(rig.rifle->shotsFired(), 0) << hold;
+    // And the next throw starts as the first did.
+    rig.host().grenadeHold = true;
+    rig.run(1.0f);
+    rig.host().grenadeHold = false;
+    rig.run(2.0f);
+    EXPECT_EQ(thrown.count, 2) << hold;
+    EXPECT_EQ(rig.inHand(), rig.rifle) << hold;
+  }
+}
+
 TEST(GrenadeThrow, TheFuseShortensWithTheHold) {
   for (float hold : {0.6f, 1.5f}) {
     ArsenalRig rig;
