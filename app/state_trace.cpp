@@ -18,6 +18,7 @@ void StateTrace::endFrame() {
   if (!out_.is_open()) return;
   engine::Runtime& rt = runtime();
   const engine::Time& t = rt.time();
+  const int64_t frame = t.frameCount();
   // What a window could change under the game: the audio clock the weapons fire by, and
   // the screen the touches and the HUD are laid out on.
   const auto* audio = rt.findSystem<engine::AudioSystem>();
@@ -26,16 +27,17 @@ void StateTrace::endFrame() {
   out_ << fmt::format(
       "frame {} time {:.9g} dt {:.9g} real {:.9g} scale {} suspended {} audio {:.9g} screen "
       "{}x{} hash {:016x}\n",
-      t.frameCount(), t.frameTime(), t.deltaTime(), t.unscaledDeltaTime(), t.timeScale(),
+      frame, t.frameTime(), t.deltaTime(), t.unscaledDeltaTime(), t.timeScale(),
       t.suspended() ? 1 : 0, audio ? audio->dspTime() : -1.0, screen.x, screen.y, stateHashOf(rt));
-  std::map<uint64_t, Seen> seen;
   for (engine::GameObject* o : rt.activeScene().allObjects()) {
     StateHash h;
     addObjectState(h, *o);
-    const uint64_t k = key(o->handle());
-    seen[k] = {h.value(), o->name()};
-    const auto last = last_.find(k);
-    if (last != last_.end() && last->second.hash == h.value()) continue;
+    auto [entry, fresh] = seen_.try_emplace(key(o->handle()));
+    Seen& seen = entry->second;
+    seen.frame = frame;
+    if (!fresh && seen.hash == h.value()) continue;
+    seen.hash = h.value();
+    if (fresh) seen.name = o->name();
     const engine::Vector3 p = o->transform().position();
     const engine::Quaternion q = o->transform().rotation();
     out_ << fmt::format(
@@ -43,9 +45,11 @@ void StateTrace::endFrame() {
         "{:016x}\n",
         o->name(), o->activeSelf() ? 1 : 0, p.x, p.y, p.z, q.x, q.y, q.z, q.w, h.value());
   }
-  for (const auto& [k, was] : last_)
-    if (!seen.contains(k)) out_ << "  gone " << was.name << "\n";
-  last_ = std::move(seen);
+  std::erase_if(seen_, [&](const auto& entry) {
+    if (entry.second.frame == frame) return false;
+    out_ << "  gone " << entry.second.name << "\n";
+    return true;
+  });
 }
 
 }  // namespace kestrel

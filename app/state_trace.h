@@ -29,9 +29,10 @@ class StateTrace final : public engine::System {
   std::ofstream out_;
   struct Seen {
     uint64_t hash = 0;
+    int64_t frame = 0;  // the last frame it was there
     std::string name;
   };
-  std::map<uint64_t, Seen> last_;  // by object handle, in a fixed order for the gone lines
+  std::map<uint64_t, Seen> seen_;  // by object handle, in a fixed order for the gone lines
 };
 
 }  // namespace kestrel
