@@ -40,7 +40,11 @@ void openAudio(engine::Runtime& runtime) {
 std::string openGameWindow(engine::Runtime& runtime, const GameWindowRun& run) {
   auto& render = runtime.system<engine::RenderSystem>();
   std::string error;
-  if (!render.openWindow(engine::WindowSettings{}, error)) return error;
+  engine::WindowSettings settings;
+  // A replay's touches were recorded on the headless screen: a fixed-frame run keeps its
+  // screen that size, in pixels on a high-DPI display too, and not to be resized.
+  settings.highDpi = settings.resizable = !run.fixedFrames;
+  if (!render.openWindow(settings, error)) return error;
   // A windowed runtime's audio system opens the sound device (or the dummy one).
   openAudio(runtime);
   // Fixed frames mix their sound on the main loop, as headless runs do (see GameWindowRun).
