@@ -2,9 +2,10 @@
 
 #include "app/demo_camera.h"
 #include "app/display_control.h"
+#include "app/game_window.h"
 #include "app/input_recording.h"
 #include "app/output_checks.h"
-#include "app/stderr_capture.h"
+#include "app/state_trace.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,18 +13,16 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/game_types.h"
 #include "app/mission_command.h"
-#include "engine/audio/audio_system.h"
 #include "engine/core/data_path.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input_system.h"
 #include "engine/input/scripted_input.h"
-#include "engine/input/sdl_input.h"
 #include "engine/nav/nav_system.h"
-#include "engine/platform/ads_overlay_view.h"
 #include "engine/render/render_quality.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
@@ -41,42 +40,27 @@ int fail(const std::string& message, int code = 2) {
   return code;
 }
 
-// The sound library writes its own complaints to the terminal while it looks
-// for a device; once the game has fallen back to the dummy driver (and said
-// so in one line) they are noise.
-void openAudio(engine::Runtime& runtime) {
-  StderrCapture libraryOutput;
-  bool fellBack = false;
-  std::vector<std::string> lines;
-  {
-    engine::LogCapture ours;
-    runtime.system<engine::AudioSystem>();
-    fellBack = ours.contains("using the dummy driver");
-    lines = ours.lines();
-  }
-  const std::string noise = libraryOutput.release();
-  if (!fellBack) std::fputs(noise.c_str(), stderr);
-  for (const std::string& line : lines) engine::logLine(engine::LogLevel::Info, line);
-}
-
-// Two names for one file: the recording must never be written over the profile or the
-// script it plays.
 bool sameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   std::error_code ec;
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
-std::string recordProblem(const AppOptions& options) {
-  if (options.record.empty()) return {};
-  if (const std::string problem = outputFileProblem(options.record); !problem.empty())
-    return problem;
-  if (sameFile(options.record, options.input)) return "it is the --input file";
+// Nothing the run writes may go over the profile, the script it plays or another of its
+// outputs, under any name.
+std::string outputClash(const std::string& path, const AppOptions& options) {
+  if (const std::string problem = outputFileProblem(path); !problem.empty()) return problem;
+  if (sameFile(path, options.input)) return "it is the --input file";
   const std::string profile =
       engine::resolveProfilePath(options.profile, engine::ProfileEnvironment::fromProcess())
           .string();
-  if (sameFile(options.record, profile)) return "it is the profile file";
-  if (sameFile(options.record, options.screenshot)) return "it is the --screenshot file";
+  if (sameFile(path, profile)) return "it is the profile file";
+  const std::pair<const std::string*, const char*> outputs[] = {
+      {&options.record, "--record"},
+      {&options.screenshot, "--screenshot"},
+      {&options.traceState, "--trace-state"}};
+  for (const auto& [other, flag] : outputs)
+    if (other != &path && sameFile(path, *other)) return std::string("it is the ") + flag + " file";
   return {};
 }
 
@@ -86,37 +70,6 @@ std::string sceneList(const engine::SceneManager& scenes) {
   return out;
 }
 
-// The window, the speakers and, unless a script plays the input, the live devices.
-std::string openWindow(engine::Runtime& runtime, bool liveInput) {
-  auto& render = runtime.system<engine::RenderSystem>();
-  std::string error;
-  if (!render.openWindow(engine::WindowSettings{}, error)) return error;
-  // A windowed runtime's audio system opens the sound device (or the dummy one).
-  openAudio(runtime);
-  // Full-screen ads show over the game, with their countdown and close button.
-  engine::AdsOverlayView::create(runtime);
-  if (!liveInput) return {};
-  auto& inputs = runtime.system<engine::InputSystem>();
-  // The window's events feed whichever live source is in place: a bot or a script may
-  // take the live source's place later, and the window must not feed the one it replaced.
-  auto live = [&inputs] { return dynamic_cast<engine::SdlInputSource*>(inputs.source()); };
-  auto sizes = [&render](engine::SdlInputSource& source) {
-    const engine::WindowSize logical = render.window()->size(),
-                             drawn = render.window()->drawableSize();
-    source.setScreenSize({static_cast<float>(logical.width), static_cast<float>(logical.height)},
-                         {static_cast<float>(drawn.width), static_cast<float>(drawn.height)});
-  };
-  auto input = std::make_unique<engine::SdlInputSource>();
-  sizes(*input);
-  render.window()->setEventListener([live, sizes](const void* event) {
-    if (engine::SdlInputSource* source = live()) {
-      sizes(*source);
-      source->handleEvent(event);
-    }
-  });
-  inputs.setSource(std::move(input));
-  return {};
-}
 }  // namespace
 
 // Everything that can refuse the run comes before the profile is opened, so
@@ -128,8 +81,12 @@ int runGame(const AppOptions& options) {
   if (!options.profile.empty())
     if (const std::string problem = profileFileProblem(options.profile); !problem.empty())
       return fail("--profile " + options.profile + ": " + problem);
-  if (const std::string problem = recordProblem(options); !problem.empty())
-    return fail("--record " + options.record + ": " + problem);
+  if (!options.record.empty())
+    if (const std::string problem = outputClash(options.record, options); !problem.empty())
+      return fail("--record " + options.record + ": " + problem);
+  if (!options.traceState.empty())
+    if (const std::string problem = outputClash(options.traceState, options); !problem.empty())
+      return fail("--trace-state " + options.traceState + ": " + problem);
 
   registerGameTypes();
   registerAppTypes();
@@ -138,11 +95,17 @@ int runGame(const AppOptions& options) {
   config.headless = options.headless;
   engine::Runtime runtime(config);
 
+  // Headless, screenshot and mission runs have frames of a fixed length, so the same
+  // inputs give the same game (and the same picture); play runs on the clock.
+  const bool fixedFrames = options.headless || !options.screenshot.empty() || options.mission != 0;
   const bool windowed = !options.headless || !options.screenshot.empty();
   if (windowed) {
-    if (std::string err = openWindow(runtime, options.input.empty()); !err.empty())
-      return fail(err);
+    const GameWindowRun run{.liveInput = options.input.empty(), .fixedFrames = fixedFrames};
+    if (std::string err = openGameWindow(runtime, run); !err.empty()) return fail(err);
   }
+  if (!options.traceState.empty())
+    if (std::string err = runtime.system<StateTrace>().open(options.traceState); !err.empty())
+      return fail("--trace-state " + options.traceState + ": " + err);
   // A mission's replay is played by the mission command, with the bot looking on.
   if (!options.input.empty() && options.mission == 0) {
     if (std::string err = runtime.system<engine::InputSystem>().playScript(options.input);
@@ -176,11 +139,8 @@ int runGame(const AppOptions& options) {
   if (options.mission != 0) return runMissionCommand(runtime, options);
   if (std::string err = scenes.loadSceneNow(start); !err.empty()) return fail(err);
 
-  // Headless and screenshot runs have frames of a fixed length, so the same
-  // inputs give the same game (and the same picture); play runs on the clock.
   const int64_t frames =
       options.frames.value_or(options.headless ? AppOptions::kDefaultHeadlessFrames : -1);
-  const bool fixedFrames = options.headless || !options.screenshot.empty();
   engine::InputScriptRecorder recorder;
   auto& input = runtime.system<engine::InputSystem>();
   if (!options.record.empty()) input.setRecorder(&recorder);

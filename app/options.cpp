@@ -45,6 +45,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       if (!value(o.input)) return r;
     } else if (a == "--record") {
       if (!value(o.record)) return r;
+    } else if (a == "--trace-state") {
+      if (!value(o.traceState)) return r;
     } else if (a == "--frames") {
       if (!value(v)) return r;
       int64_t n = 0;
@@ -88,6 +90,8 @@ std::string usageText() {
          "  --profile PATH      profile database (default: the user's data folder)\n"
          "  --input FILE        replay a scripted input file\n"
          "  --record FILE       write the play's input, frame by frame, as a script for --input\n"
+         "  --trace-state FILE  write each frame's clocks and state hash, and the objects that "
+         "changed\n"
          "  --autoplay          the bot plays --mission N (1-10); exit 0 on a win, 1 on a loss\n"
          "  --mission N         the mission the bot plays, or an --input recording replays\n"
          "  --help              this text\n";

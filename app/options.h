@@ -18,6 +18,7 @@ struct AppOptions {
   std::string profile;     // profile database path
   std::string input;       // scripted input file
   std::string record;      // input script written with the play's input
+  std::string traceState;  // per-frame clocks and state, to find where two runs part
   bool autoplay = false;   // the bot plays `mission`
   int mission = 0;         // 1-based; 0 when not given
 

@@ -142,6 +142,11 @@ AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimi
   const auto maxFrames = static_cast<long long>((timeLimit + 30.0f) / kFrame) * 2;
   GameController* gc = nullptr;
   for (long long frame = 0; frame < maxFrames; ++frame) {
+    // A window closed in the middle ends the run: it is neither won nor lost.
+    if (runtime.quitRequested()) {
+      result.error = "the run was closed before the mission ended";
+      return result;
+    }
     runtime.step(kFrame);
     result.frames = frame + 1;
     gc = GameController::current(runtime);

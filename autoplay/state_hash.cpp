@@ -35,21 +35,23 @@ void StateHash::add(const std::string& s) {
   for (unsigned char c : s) add(static_cast<uint64_t>(c));
 }
 
+void addObjectState(StateHash& h, engine::GameObject& o) {
+  h.add(o.name());
+  h.add(o.activeSelf());
+  h.add(o.transform().position());
+  h.add(o.transform().rotation());
+  if (auto* vitals = o.getComponent<FPSPlayer>()) h.add(vitals->hitPoints);
+  if (auto* weapon = o.getComponent<WeaponBehavior>()) {
+    h.add(weapon->bulletsLeft);
+    h.add(weapon->ammo);
+  }
+  if (auto* character = o.getComponent<CharacterDamage>()) h.add(character->hitPoints);
+  if (auto* level = o.getComponent<LevelController>()) h.add(level->enemiesKilled);
+}
+
 uint64_t stateHashOf(engine::Runtime& runtime) {
   StateHash h;
-  for (engine::GameObject* o : runtime.activeScene().allObjects()) {
-    h.add(o->name());
-    h.add(o->activeSelf());
-    h.add(o->transform().position());
-    h.add(o->transform().rotation());
-    if (auto* vitals = o->getComponent<FPSPlayer>()) h.add(vitals->hitPoints);
-    if (auto* weapon = o->getComponent<WeaponBehavior>()) {
-      h.add(weapon->bulletsLeft);
-      h.add(weapon->ammo);
-    }
-    if (auto* character = o->getComponent<CharacterDamage>()) h.add(character->hitPoints);
-    if (auto* level = o->getComponent<LevelController>()) h.add(level->enemiesKilled);
-  }
+  for (engine::GameObject* o : runtime.activeScene().allObjects()) addObjectState(h, *o);
   return h.value();
 }
 

@@ -26,6 +26,8 @@ class StateHash {
   uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
+// One object's part of the hash: the scene's hash folds these in scene order.
+void addObjectState(StateHash& hash, engine::GameObject& object);
 // The hash of the runtime's active scene.
 uint64_t stateHashOf(engine::Runtime& runtime);
 

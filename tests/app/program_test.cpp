@@ -105,6 +105,10 @@ TEST_F(Program, RefusesBadFlagsAndFilesWithOneLineAndCreatesNoProfile) {
         "--record", KESTREL_DATA_FOLDER "/../tests/app/walk_and_look.input"},
        false,
        "it is the --input file"},
+      {{"--headless", "--trace-state", folder}, false, "--trace-state " + folder + ": is a folder"},
+      {{"--headless", "--record", "same.txt", "--trace-state", "same.txt"},
+       false,
+       "--record same.txt: it is the --trace-state file"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = runProgram(c.args, environment(c.display));

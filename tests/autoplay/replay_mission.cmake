@@ -1,9 +1,10 @@
-# Records the bot's play of MISSION, replays the recording headless and then drawn in an
-# offscreen window. The headless replay must end the same way on the same state hash; the
-# drawn one must play through and draw its picture, and says whether it matched, because a
-# drawn replay still drifts from the recording (slower builds drift more).
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
+# One step of the replay check of MISSION, in WORK (KESTREL is the program):
+#   STEP record    the bot plays headless and records its input; its line and hash are kept
+#   STEP headless  the recording replayed headless
+#   STEP windowed  the recording replayed drawn in an offscreen window, ending on a picture
+# A replay must end as the play did: the same line and the same state hash. When one parts,
+# the bot's play and the replay run again writing their state traces (--trace-state), and
+# the first lines where the traces differ are shown: the frame and the object.
 
 function(play name)
   execute_process(COMMAND ${KESTREL} ${ARGN} --profile ${WORK}/${name}.db
@@ -14,29 +15,55 @@ function(play name)
     message(FATAL_ERROR "${name}: no result (exit ${code}):\n${out}\n${err}")
   endif()
   message(STATUS "${name}: ${line}; ${hash}")
-  set(${name}_line "${line}" PARENT_SCOPE)
-  set(${name}_hash "${hash}" PARENT_SCOPE)
-  set(${name}_code "${code}" PARENT_SCOPE)
+  set(line "${line}" PARENT_SCOPE)
+  set(hash "${hash}" PARENT_SCOPE)
+  set(code "${code}" PARENT_SCOPE)
 endfunction()
 
-play(recorded --headless --autoplay --mission ${MISSION} --record ${WORK}/play.input)
-if(NOT recorded_code EQUAL 0)
-  message(FATAL_ERROR "the bot did not win mission ${MISSION}: ${recorded_line}")
+set(bot_run --headless --autoplay --mission ${MISSION})
+if(STEP STREQUAL "record")
+  file(REMOVE_RECURSE ${WORK})
+  file(MAKE_DIRECTORY ${WORK})
+  play(recorded ${bot_run} --record ${WORK}/play.input)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "the bot did not win mission ${MISSION}: ${line}")
+  endif()
+  file(WRITE ${WORK}/recorded.txt "${line}\n${hash}\n")
+  return()
 endif()
-play(headless --headless --mission ${MISSION} --input ${WORK}/play.input)
-set(ENV{SDL_VIDEODRIVER} offscreen)
-play(windowed --mission ${MISSION} --input ${WORK}/play.input --screenshot ${WORK}/end.png)
 
-if(NOT "${headless_line}" STREQUAL "${recorded_line}" OR
-   NOT "${headless_hash}" STREQUAL "${recorded_hash}")
-  message(FATAL_ERROR "the headless replay ended otherwise:\n  played   ${recorded_line}; "
-                      "${recorded_hash}\n  replayed ${headless_line}; ${headless_hash}")
+if(NOT EXISTS ${WORK}/recorded.txt)
+  message(FATAL_ERROR "no recording in ${WORK}: the record step did not run or failed")
 endif()
-if("${windowed_hash}" STREQUAL "${recorded_hash}")
-  message(STATUS "the windowed replay matched the recording")
-else()
-  message(STATUS "the windowed replay drifted: ${windowed_line}; ${windowed_hash}")
+file(STRINGS ${WORK}/recorded.txt recorded)
+list(GET recorded 0 recorded_line)
+list(GET recorded 1 recorded_hash)
+set(headless_run --headless --mission ${MISSION} --input ${WORK}/play.input)
+set(windowed_run --mission ${MISSION} --input ${WORK}/play.input --screenshot ${WORK}/end.png)
+if(STEP STREQUAL "windowed")
+  set(ENV{SDL_VIDEODRIVER} offscreen)
+  file(REMOVE ${WORK}/end.png)
+elseif(NOT STEP STREQUAL "headless")
+  message(FATAL_ERROR "STEP is record, headless or windowed, not '${STEP}'")
 endif()
-if(NOT EXISTS ${WORK}/end.png)
+play(${STEP} ${${STEP}_run})
+if(STEP STREQUAL "windowed" AND NOT EXISTS ${WORK}/end.png)
   message(FATAL_ERROR "the windowed replay drew no picture")
+endif()
+
+if(NOT "${line}" STREQUAL "${recorded_line}" OR NOT "${hash}" STREQUAL "${recorded_hash}")
+  set(ours ${WORK}/${STEP}.trace)
+  set(theirs ${WORK}/played.trace)
+  execute_process(COMMAND ${KESTREL} ${bot_run} --profile ${WORK}/played_traced.db
+                          --trace-state ${theirs}
+                  OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND ${KESTREL} ${${STEP}_run} --profile ${WORK}/${STEP}_traced.db
+                          --trace-state ${ours}
+                  OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND diff ${theirs} ${ours} OUTPUT_VARIABLE parted ERROR_QUIET)
+  string(SUBSTRING "${parted}" 0 3000 parted)
+  message(FATAL_ERROR "the ${STEP} replay ended otherwise:\n  played   ${recorded_line}; "
+                      "${recorded_hash}\n  replayed ${line}; ${hash}\n"
+                      "where its trace parts from the play's (< played, > replayed):\n"
+                      "${parted}")
 endif()
