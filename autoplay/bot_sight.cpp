@@ -12,7 +12,7 @@ std::vector<engine::GameObject*> hostiles(engine::Runtime& runtime) {
   std::vector<engine::GameObject*> out;
   for (TerroristController* t : runtime.findObjectsOfType<TerroristController>())
     if (!t->dead) out.push_back(&t->gameObject());
-  for (EnemyBase* e : runtime.findObjectsOfType<EnemyBase>())
+  for (ScriptedEnemy* e : runtime.findObjectsOfType<ScriptedEnemy>())
     if (!e->isDead) out.push_back(&e->gameObject());
   for (FrameworkAi* ai : runtime.findObjectsOfType<FrameworkAi>()) {
     const CharacterDamage* body = ai->CharacterDamageComponent.get();

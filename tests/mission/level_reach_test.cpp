@@ -94,9 +94,7 @@ TEST_P(LevelReach, EveryGunmanCountsAndCanBeWalkedToFromTheStart) {
   }
 }
 
-// Mission 4 leaves its sidestepping gunman out of its total: the bot does not see that family
-// yet, and a mission it cannot finish would fail the suite.
-INSTANTIATE_TEST_SUITE_P(EveryMission, LevelReach, ::testing::Values(1, 2, 3, 5, 6, 7, 8, 9, 10),
+INSTANTIATE_TEST_SUITE_P(EveryMission, LevelReach, ::testing::Range(1, 11),
                          [](const ::testing::TestParamInfo<int>& mission) {
                            return "Mission" + std::to_string(mission.param);
                          });
