@@ -42,9 +42,10 @@ void TerroristController::damageHit(float damage, Vector3 attackDir, Vector3 att
   attackDir2 = attackDir;
   explodedBy_ = isExplosion;
   dead = true;
+  // The head shot first: a last kill ends the mission, and its result counts it.
   if (CombatEvents* events = combatEvents(runtime())) {
-    events->characterKilled(gameObject());
     if (isHeadShot) events->headShot();
+    events->characterKilled(gameObject());
   }
   Dead();
 }

@@ -13,7 +13,9 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
+#include "hud/ui_controller.h"
 #include "mission/game_controller.h"
 #include "mission/level_controller.h"
 #include "player/body/fps_player.h"
@@ -143,6 +145,37 @@ TEST_F(FirstMission, WalkInShootTheFirstTheRestFightBackKillingTheRosterWins) {
   EXPECT_TRUE(roster().empty());
   EXPECT_EQ(gc().level->enemiesKilled, enemies);
   EXPECT_EQ(gc().outcome(), GameController::Outcome::MissionComplete);
+}
+
+// The last kill by a head shot: the results and the reward count that head shot too.
+TEST_F(FirstMission, AHeadShotThatEndsTheMissionCountsInItsResult) {
+  boot();
+  runFor(4.5f);
+  gc().startMissionOnClick();
+  frames(2);
+  const engine::Vector3 eye = rt.findWithTag("MainCamera")->transform().position();
+  const auto shoot = [&](TerroristController& t, const char* part) {
+    engine::GameObject& target = t.transform().find(part)->gameObject();
+    DamageHit hit;
+    hit.damage = 500;
+    hit.direction = (target.transform().position() - eye).normalized();
+    hit.attackerPosition = eye;
+    hit.isPlayer = true;
+    EXPECT_TRUE(dispatchHit(target, hit, HitSource::Weapon).damaged) << part;
+  };
+  std::vector<TerroristController*> all = roster();
+  ASSERT_GE(all.size(), 2u);
+  for (std::size_t i = 0; i + 1 < all.size(); ++i) shoot(*all[i], "hips/spine/Torso");
+  frames(2);
+  ASSERT_EQ(gc().outcome(), GameController::Outcome::None);
+  shoot(*all.back(), "hips/spine/head/Head");
+  frames(2);
+  ASSERT_EQ(gc().outcome(), GameController::Outcome::MissionComplete);
+  EXPECT_EQ(gc().headShots, 1);
+  runFor(2.5f);  // the results table fills in
+  UIController& results = *UIController::current(rt);
+  EXPECT_EQ(results.headShotsVal->text, "1");
+  EXPECT_EQ(results.headShotsBonus->text, "50");
 }
 
 TEST_F(FirstMission, TheFirstLevelsRostersStandWhereTheyArePlacedAndMakeTheEnemyTotal) {
