@@ -24,42 +24,16 @@
 #include "profile/game_configuration.h"
 #include "profile/globals.h"
 #include "profile/profile.h"
+#include "tests/mission/shipped_levels.h"
 
 namespace kestrel {
 namespace {
 
 using GC = GameConfiguration;
 using Outcome = GameController::Outcome;
-constexpr float kFrame = 1.0f / 60.0f;
 
-class ObjectiveLevels : public ::testing::Test {
+class ObjectiveLevels : public ::testing::Test, public testing::ShippedLevels {
  protected:
-  ObjectiveLevels() {
-    Profile::reset();
-    registerGameTypes();
-    rt.system<engine::UISystem>();
-    GC::checkForDefaultValues();
-  }
-  ~ObjectiveLevels() override { Globals::currentLevelNumber = 1; }
-
-  void start(int levelNumber) {
-    GC::setIntegerGameKeyValue("SelectedLevel", levelNumber - 1);
-    Globals::currentLevelNumber = levelNumber;
-    auto& scenes = rt.system<engine::SceneManager>();
-    scenes.setBuildList({"scenes/boot.json", "scenes/gameplay.json"});
-    ASSERT_EQ(scenes.loadSceneNow(1), "");
-  }
-  void play(const char* script) {
-    const std::string path = std::string(KESTREL_SOURCE_DIR) + "/tests/mission/scripts/" + script;
-    engine::InputScriptParse parsed = engine::loadInputScript(path);
-    ASSERT_TRUE(parsed.script) << parsed.error;
-    rt.system<engine::InputSystem>().setSource(
-        std::make_unique<engine::ScriptedInputSource>(std::move(*parsed.script)));
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) rt.step(kFrame);
-  }
-  GameController& gc() { return *GameController::current(rt); }
   UIController& hud() { return *UIController::current(rt); }
   bool shown(const engine::Ref<engine::GameObject>& object) {
     return object && object->activeInHierarchy();
@@ -71,12 +45,10 @@ class ObjectiveLevels : public ::testing::Test {
         ++living;
     return living;
   }
-
-  engine::Runtime rt;
 };
 
 TEST_F(ObjectiveLevels, HostageHouseIsWonUnderItsScript) {
-  start(9);
+  ASSERT_TRUE(start(9));
   ASSERT_EQ(gc().level->gameObject().name(), "Level 9 Hostage House");
   auto* hostages = gc().level->getComponent<HostageLevelController>();
   ASSERT_TRUE(hostages);
@@ -97,7 +69,7 @@ TEST_F(ObjectiveLevels, HostageHouseIsWonUnderItsScript) {
 // The door's trigger knows when the player walks in; it must not stop the shots that
 // break the pipes beyond it.
 TEST_F(ObjectiveLevels, ShotsPassThroughTheHouseDoorsTrigger) {
-  start(9);
+  ASSERT_TRUE(start(9));
   frames(2);
   engine::GameObject* trigger = rt.find("Hostage Trigger");
   ASSERT_TRUE(trigger);
@@ -119,7 +91,7 @@ TEST_F(ObjectiveLevels, ShotsPassThroughTheHouseDoorsTrigger) {
 }
 
 TEST_F(ObjectiveLevels, BombSiteIsWonUnderItsScriptAndTheBlastsKillsEndNothingElse) {
-  start(10);
+  ASSERT_TRUE(start(10));
   ASSERT_EQ(gc().level->gameObject().name(), "Level 10 Bomb Site");
   ASSERT_EQ(livingGuards(), gc().level->totalEnemiesCount);
   const int dollars = GC::getIntegerGameKeyValue("Dollars");
@@ -137,7 +109,7 @@ TEST_F(ObjectiveLevels, BombSiteIsWonUnderItsScriptAndTheBlastsKillsEndNothingEl
 }
 
 TEST_F(ObjectiveLevels, APlayerTooCloseToTheBlastDiesOfIt) {
-  start(10);
+  ASSERT_TRUE(start(10));
   frames(2);
   LevelController& level = *gc().level;
   level.pickupBomb();

@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "autoplay/autoplay_run.h"
-#include "combat/character_damage.h"
-#include "enemies/framework/framework_ai.h"
-#include "enemies/scripted/enemy_base.h"
-#include "enemies/terrorist/terrorist_controller.h"
+#include "autoplay/bot_sight.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "mission/level_controller.h"
@@ -29,18 +26,8 @@ using engine::Vector3;
 // Every level sets an enemy in the bot's way within its first half minute.
 constexpr float kFightWithin = 40.0f;  // game seconds
 
-std::vector<engine::GameObject*> livingEnemies(engine::Runtime& rt) {
-  std::vector<engine::GameObject*> out;
-  for (TerroristController* t : rt.findObjectsOfType<TerroristController>())
-    if (!t->dead) out.push_back(&t->gameObject());
-  for (EnemyBase* e : rt.findObjectsOfType<EnemyBase>())
-    if (!e->isDead) out.push_back(&e->gameObject());
-  for (FrameworkAi* ai : rt.findObjectsOfType<FrameworkAi>()) {
-    const CharacterDamage* body = ai->CharacterDamageComponent.get();
-    if (ai->factionNum != 1 && (!body || !body->isDead())) out.push_back(&ai->gameObject());
-  }
-  return out;
-}
+// The enemies as the bot counts them: the ones still standing, of every family.
+std::vector<engine::GameObject*> livingEnemies(engine::Runtime& rt) { return bot::hostiles(rt); }
 
 std::vector<engine::GameObject*> unbrokenPipes(engine::Runtime& rt) {
   std::vector<engine::GameObject*> out;
