@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
       if (firstResident < 0) firstResident = lastResident;
     }
     if (roundResident < 0) roundResident = lastResident;
+    // Round by round, so a slow growth shows whether it levels off.
+    std::printf("soak: round %d ended at %ld kB resident\n", rounds, lastResident);
   } while (played() < wanted);
 
   const int cash = GameConfiguration::getIntegerGameKeyValue(GameConfiguration::gameCashKey);
