@@ -42,6 +42,8 @@ constexpr float kCloseRange = 9.0f;  // m: near enough, stand and shoot
 constexpr float kAbove = 1.5f;         // m
 constexpr float kFireUpRange = 35.0f;  // m
 constexpr int kFramesBetweenPlans = 30;
+// A hit this recent still tells it that it stands where it can be shot.
+constexpr int kHurtMemory = 60 * 3;
 using bot::kFingerCrouch;
 using bot::kFingerFire;
 using bot::kFingerLook;
@@ -225,9 +227,32 @@ void AutoplayBot::fight(const Target& target, Vector3 eye, Vector3 feet, engine:
   const bool poorShot =
       target.clearance < kWorthFromAfar && target.distance > kPointBlank && !above;
   bool approaching = false;
-  if ((target.distance > kCloseRange && !above) || poorShot) {
+  const Vector3 forward = runtime_.findWithTag("MainCamera")->transform().forward();
+  // Hurt while more than the one it fights see it, it takes the spot near by fewer can see,
+  // and does not walk on into the open.
+  const auto near = [](const Target& t) { return t.distance <= bot::kWatchRange; };
+  const std::vector<Target> seen = visibleEnemies(eye);
+  const bool watched =
+      std::count_if(seen.begin(), seen.end(), near) >= 2 && frame_ - hurtAt_ < kHurtMemory;
+  if (watched && frame_ - spotChosen_ >= kFramesBetweenPlans) {
+    firingSpot_ = firingSpot(target, eye, feet);
+    spotChosen_ = frame_;
+    if (firingSpot_) lastPlan_ = -1000;  // the way there, not the old one
+  }
+  if (!watched) firingSpot_.reset();
+  if (firingSpot_ && std::hypot(firingSpot_->x - feet.x, firingSpot_->z - feet.z) > 0.6f) {
+    goal_ = *firingSpot_;
+    steer(feet, forward, out);
+    aimAndFire(target.aimPoint, target.distance, target.distance <= kFireRange, eye, out,
+               target.character);
+    lift(croucher_, kFingerCrouch, out);
+    return;
+  }
+  // At the spot it stands and shoots.
+  const bool atSpot = watched && firingSpot_;
+  if (!atSpot && ((target.distance > kCloseRange && !above) || poorShot)) {
     goal_ = target.feet;
-    approaching = steer(feet, runtime_.findWithTag("MainCamera")->transform().forward(), out);
+    approaching = steer(feet, forward, out);
   }
   const bool inRange =
       (target.distance <= (above ? kFireUpRange : kFireRange) && !poorShot) || !approaching;
@@ -386,6 +411,9 @@ void AutoplayBot::decide(engine::InputFrame& out) {
   // The body's centre, about a metre above the ground it stands on.
   const Vector3 feet = body->transform().position();
 
+  const int health = bot::numberShown(runtime_, "HUD/HudPanel/Health/Value");
+  if (health >= 0 && lastHealth_ >= 0 && health < lastHealth_) hurtAt_ = frame_;
+  lastHealth_ = health;
   // A tap of fire is down for one frame.
   if (trigger_.down && frame_ > lastFire_) lift(trigger_, kFingerFire, out);
   const auto target = visibleEnemy(eye);

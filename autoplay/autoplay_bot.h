@@ -10,7 +10,8 @@
 // gun when the first is dry. Where the level has an objective it plays that first: it breaks
 // the pipes once the hostages burn, or carries the bomb to the site, plants it and runs
 // clear; it fights on the way only those who come close. A group behind cover gets a
-// grenade, and the room it pushes into a flash-bang, where the HUD offers them.
+// grenade, and the room it pushes into a flash-bang, where the HUD offers them. Hurt while
+// several see it, it steps to a spot near by that fewer of them can see.
 
 #include <optional>
 
@@ -96,6 +97,12 @@ class AutoplayBot final : public engine::InputSource {
   bool throwAtGroup(engine::Vector3 eye, engine::Vector3 feet, engine::InputFrame& out);
   bool startThrow(engine::Vector3 eye, engine::Vector3 feet, engine::InputFrame& out);
   std::vector<Target> visibleEnemies(engine::Vector3 eye) const;
+  // Enemies but `except` whose chest the eye at `eye` sees.
+  int watchersOf(engine::Vector3 eye, const engine::GameObject* except) const;
+  // A spot a few steps away that sees `target` and fewer of the others than here; none when
+  // here is as good.
+  std::optional<engine::Vector3> firingSpot(const Target& target, engine::Vector3 eye,
+                                            engine::Vector3 feet) const;
 
   engine::Runtime& runtime_;
   std::int64_t frame_ = 0;
@@ -131,6 +138,12 @@ class AutoplayBot final : public engine::InputSource {
   mutable std::vector<Target> seen_;
   int pipeShots_ = 0;  // fire presses at the hostage level's pipes
   Finger thrower_, croucher_;
+  // The spot it fights from while several see it, and when it was chosen.
+  std::optional<engine::Vector3> firingSpot_;
+  std::int64_t spotChosen_ = -1000;
+  // The health read-out, and the frame it last fell.
+  int lastHealth_ = -1;
+  std::int64_t hurtAt_ = -100000;
 };
 
 }  // namespace kestrel

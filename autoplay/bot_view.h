@@ -18,6 +18,8 @@ inline constexpr int kFingerTap = 1, kFingerLook = 2, kFingerFire = 3, kFingerTh
                      kFingerCrouch = 5;
 // Nearer than this an enemy is fought even on the way to an objective.
 inline constexpr float kThreatRange = 9.0f;  // m
+// Farther off, one who sees the bot rarely hits it: he does not count as watching it.
+inline constexpr float kWatchRange = 25.0f;  // m
 
 inline float yawOf(engine::Vector3 v) { return std::atan2(v.x, v.z) * kRadToDeg; }
 inline float pitchOf(engine::Vector3 v) {
