@@ -37,14 +37,19 @@ int runMissionCommand(engine::Runtime& runtime, const AppOptions& options) {
     if (!parsed.script) return refuse(parsed.error, 2);
     replay = std::make_unique<engine::ScriptedInputSource>(std::move(*parsed.script));
   }
-  const AutoplayResult result = playMission(runtime, options.mission, limit, std::move(replay));
+  // --frames cuts the mission short (a picture of its middle, a part of a recording).
+  long long framesLeft = options.frames.value_or(-1);
+  const FrameWatch stopAtFrames = [&framesLeft] { return framesLeft >= 0 && --framesLeft <= 0; };
+  const AutoplayResult result =
+      playMission(runtime, options.mission, limit, std::move(replay), stopAtFrames);
   input.setRecorder(nullptr);
   if (!result.error.empty()) return refuse(result.error, 2);
   std::printf("%s\n", describeResult(options.mission, result).c_str());
   std::printf("state hash 0x%016llx after %lld frames\n",
               static_cast<unsigned long long>(result.stateHash), result.frames);
 
-  int code = result.won ? 0 : 1;
+  // A run stopped where it was asked to is neither won nor lost.
+  int code = result.won || result.watchEnded ? 0 : 1;
   if (!options.record.empty()) {
     if (std::string err =
             writeRecording(options.record, recordingText(options, result.frames, recorder));

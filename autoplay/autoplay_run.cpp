@@ -176,8 +176,10 @@ AutoplayResult playMission(engine::Runtime& runtime, int mission, float timeLimi
 }
 
 std::string describeResult(int mission, const AutoplayResult& r) {
-  const std::string verdict =
-      r.won ? "won (" + r.how + ")" : (r.timedOut ? "lost (out of time)" : "lost");
+  const std::string verdict = r.won          ? "won (" + r.how + ")"
+                              : r.watchEnded ? "stopped before its end"
+                              : r.timedOut   ? "lost (out of time)"
+                                             : "lost";
   return fmt::format(
       "mission {}: {} in {:.1f} s, kills {}, head shots {}, health {}, shots fired {}", mission,
       verdict, r.gameSeconds, r.kills, r.headShots, r.health, r.shotsFired);
