@@ -11,6 +11,8 @@ namespace engine {
 
 HeadlessAudioOutput::HeadlessAudioOutput(AudioMixer& mixer) : mixer_(mixer) {
   mixer_.setPlayObserver([this](const PlayRecord& r) {
+    if (records_.size() >= kMaxRecords)
+      records_.erase(records_.begin(), records_.begin() + kMaxRecords / 2);
     records_.push_back(r);
     if (stamp_) stamp_(records_.back());
   });

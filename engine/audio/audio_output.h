@@ -31,6 +31,9 @@ class HeadlessAudioOutput {
   const std::vector<float>& captured() const { return captured_; }
   void clearCaptured() { captured_.clear(); }
 
+  // The latest plays, oldest first. Bounded: a long run (a soak, an hour of play headless)
+  // keeps the newest kMaxRecords / 2 to kMaxRecords of them.
+  static constexpr std::size_t kMaxRecords = 8192;
   const std::vector<PlayRecord>& records() const { return records_; }
   void clearRecords() { records_.clear(); }
   // Called on each record before it is kept (the AudioSystem adds the frame and game time).

@@ -308,6 +308,26 @@ TEST(MixerSource, PointSoundGoesAwayAtItsEnd) {
 
 // --- the headless recorder ---
 
+// An hour of headless play records every shot; the record keeps the newest and stays bounded
+// (it grew by a megabyte every ten missions of a soak).
+TEST(HeadlessRecorder, KeepsTheNewestPlaysWithinItsBound) {
+  AudioMixer mixer;
+  HeadlessAudioOutput output(mixer);
+  const auto clip = constantClip(0.5f, 10, kRate, "shot");
+  const std::size_t plays = HeadlessAudioOutput::kMaxRecords * 5 + 3;
+  for (std::size_t i = 0; i < plays; ++i) {
+    PointSoundDef point;
+    point.volume = static_cast<float>(i) / static_cast<float>(plays);
+    mixer.playAtPoint(clip, {0, 0, 0}, point);
+    ASSERT_LE(output.records().size(), HeadlessAudioOutput::kMaxRecords);
+  }
+  const auto& r = output.records();
+  EXPECT_GE(r.size(), HeadlessAudioOutput::kMaxRecords / 2);
+  EXPECT_FLOAT_EQ(r.back().volume, static_cast<float>(plays - 1) / static_cast<float>(plays))
+      << "the last play is kept";
+  for (std::size_t i = 1; i < r.size(); ++i) ASSERT_LT(r[i - 1].volume, r[i].volume) << "in order";
+}
+
 TEST(HeadlessRecorder, RecordsWhatWhereAndWhen) {
   AudioMixer mixer;
   HeadlessAudioOutput output(mixer);
